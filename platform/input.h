@@ -1,0 +1,79 @@
+#pragma once
+// Input as the game reads it: the primary pointer, keys, the accelerometer, and the stream of
+// interface events of a frame.
+//
+// A backend (the SDL window, the headless script player, a test) writes the raw state with the
+// set* calls before a frame; Engine::frame() then latches it, so "went down" and "went up" are
+// true for exactly the frame in which the state changed. A press and a release that both happen
+// before one frame are both reported in it (down first).
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace vl {
+
+enum class Key {
+    None, Escape, Space, Return, Left, Right, Up, Down,
+    A, B, D, N, P, Q, S, W, F11, F12, LeftShift, LeftCtrl,
+    Count
+};
+// Key names as scripts write them: "Escape", "Space", "Return", "Left", "Right", "Up", "Down",
+// "A", "B", "D", "N", "P", "Q", "S", "W", "F11", "F12", "LeftShift", "LeftCtrl".
+Key keyFromName(std::string_view name);
+std::string_view keyName(Key k);
+
+enum class GuiEventType { MouseDown, MouseUp, MouseDrag, KeyDown, KeyUp, Layout, Repaint };
+
+struct GuiEvent {
+    GuiEventType type = GuiEventType::Repaint;
+    Vec2 position{0, 0};  // pointer position in screen pixels, origin bottom-left
+    Key key = Key::None;
+};
+
+class Input {
+public:
+    // --- what the game reads (latched per frame) -------------------------------------------
+    bool pointerDown() const { return pointerWentDown_; }   // went down this frame
+    bool pointerUp() const { return pointerWentUp_; }       // went up this frame
+    bool pointerHeld() const { return pointerHeld_; }
+    // Screen pixels, origin at the bottom-left corner, +y up.
+    Vec2 pointerPosition() const { return pointer_; }
+    bool keyDown(Key k) const { return keys_[idx(k)].down; }
+    bool keyUp(Key k) const { return keys_[idx(k)].up; }
+    bool keyHeld(Key k) const { return keys_[idx(k)].held; }
+    // In units of standard gravity; x > 0 when the device is tilted right.
+    Vec3 acceleration() const { return accel_; }
+    const std::vector<GuiEvent>& guiEvents() const { return gui_; }
+
+    // --- what a backend writes between frames ------------------------------------------------
+    void setPointer(bool held, Vec2 position);
+    void movePointer(Vec2 position);
+    void setKey(Key k, bool held);
+    void setAcceleration(Vec3 a) { accel_ = a; }
+    void setAccelerationX(float x) { accel_.x = x; }
+
+    // Called by the engine at the start of each frame.
+    void beginFrame();
+
+private:
+    static size_t idx(Key k) { return static_cast<size_t>(k); }
+    struct KeyState {
+        bool held = false, down = false, up = false;  // latched for this frame
+        bool raw = false, pendingDown = false, pendingUp = false;
+    };
+    std::array<KeyState, static_cast<size_t>(Key::Count)> keys_{};
+    bool pointerHeld_ = false, pointerWentDown_ = false, pointerWentUp_ = false;
+    bool pendingDown_ = false, pendingUp_ = false, pendingDrag_ = false;
+    bool rawHeld_ = false;
+    Vec2 pointer_{0, 0};
+    Vec2 rawPointer_{0, 0};
+    Vec3 accel_{0, 0, 0};
+    std::vector<GuiEvent> gui_;
+    std::vector<GuiEvent> pendingGui_;
+};
+
+}  // namespace vl
