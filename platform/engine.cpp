@@ -311,11 +311,12 @@ void Engine::dontDestroyOnLoad(GameObject* obj) {
 void Engine::markDestroying(GameObject& obj) {
     if (obj.destroying_) return;
     // Leave the physics world at once; callbacks for it stop with this frame.
+    // The whole subtree goes: it stops receiving callbacks and leaves the physics world at once.
     obj.walk([this](GameObject& g) {
         for (const auto& c : g.components_)
             if (auto* col = dynamic_cast<BoxCollider*>(c.get())) physics_->forget(col);
+        g.destroying_ = true;
     });
-    obj.destroying_ = true;
 }
 
 void Engine::destroy(GameObject* obj, float delay) {

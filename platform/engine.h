@@ -280,14 +280,14 @@ void Engine::forEachLive(F&& f) const {
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];
-        if (c && c->live_ && !c->destroying_) f(*c);
+        if (c && c->live_ && !c->destroying_ && !c->object_->destroying_) f(*c);
     }
 }
 
 template <class T>
 T* Engine::findObjectOfType() const {
     for (Component* c : components_) {
-        if (!c || !c->live_ || c->destroying_) continue;
+        if (!c || !c->live_ || c->destroying_ || c->object_->destroying_) continue;
         if (T* t = dynamic_cast<T*>(c)) return t;
     }
     return nullptr;

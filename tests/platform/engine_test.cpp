@@ -1,0 +1,467 @@
+// The engine core: lifecycle order, destruction, handles, template copies, calls by name,
+// events, fixed steps and scenes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/persistent_singleton.h"
+
+using namespace vl;
+
+namespace {
+
+struct Journal {
+    std::vector<std::string> entries;
+};
+
+// Records every lifecycle call as "<name>:<hook>" into the engine's journal record.
+class Probe : public Behaviour<Probe> {
+public:
+    std::string label = "probe";
+    ObjectRef partner;
+    CompRef<Probe> partnerProbe;
+    int ticks = 0;
+
+    static void registerMethods(Methods<Probe>& m) {
+        m.add("tick", &Probe::tick);
+        m.add("other", &Probe::other);
+    }
+    void tick() { ++ticks; note("tick"); }
+    void other() { note("other"); }
+
+    void awake() override { note("awake"); }
+    void onEnable() override { note("enable"); }
+    void start() override { note("start"); }
+    void update() override { note("update"); }
+    void onDisable() override { note("disable"); }
+    void onDestroy() override { note("destroy"); }
+    void onApplicationQuit() override { note("quit"); }
+    void visitRefs(RefVisitor& v) override { v(partner); v(partnerProbe); }
+
+    void note(const char* hook) { engine().statics<Journal>().entries.push_back(label + ":" + hook); }
+};
+
+std::vector<std::string>& journal(Engine& e) { return e.statics<Journal>().entries; }
+
+Engine makeEngine() {
+    EngineOptions o;
+    o.logToStderr = false;
+    return Engine(o);
+}
+
+}  // namespace
+
+TEST(Lifecycle, AwakeEnableAtOnceStartBeforeFirstUpdateNothingWhileDisabled) {
+    Engine e = makeEngine();
+    GameObject* g = e.createObject("a");
+    Probe* p = g->addComponent<Probe>();
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:awake", "probe:enable"}));
+
+    e.frame(1 / 60.f);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:awake", "probe:enable", "probe:start", "probe:update"}));
+
+    journal(e).clear();
+    p->setEnabled(false);
+    e.frame(1 / 60.f);
+    g->setActive(false);  // already disabled: no second disable
+    p->setEnabled(true);  // inactive object: stays quiet
+    e.frame(1 / 60.f);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:disable"}));
+
+    g->setActive(true);
+    e.frame(1 / 60.f);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:disable", "probe:enable", "probe:update"}));
+}
+
+TEST(Lifecycle, ComponentOnInactiveObjectWakesOnFirstActivation) {
+    Engine e = makeEngine();
+    GameObject* parent = e.createObject("parent");
+    parent->setActive(false);
+    GameObject* child = e.createObject("child", parent);
+    child->addComponent<Probe>();
+    e.frame(1 / 60.f);
+    EXPECT_TRUE(journal(e).empty());
+    parent->setActive(true);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:awake", "probe:enable"}));
+}
+
+TEST(Destruction, TakesEffectAtEndOfFrameAndEmptiesHandles) {
+    Engine e = makeEngine();
+    GameObject* g = e.createObject("doomed");
+    GameObject* child = e.createObject("child", g);
+    Probe* p = child->addComponent<Probe>();
+    ObjectRef ref = g->ref();
+    ObjectRef childRef = child->ref();
+    CompRef<Probe> probeRef = p;
+    e.frame(1 / 60.f);
+    journal(e).clear();
+
+    e.destroy(g);
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    e.frame(1 / 60.f);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(probeRef);
+    EXPECT_EQ(probeRef.get(), nullptr);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:disable", "probe:destroy"}));
+
+    // The freed slot is reused by a new object; the old handle must not see it.
+    GameObject* fresh = e.createObject("fresh");
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(fresh->ref().get(), fresh);
+}
+
+TEST(Destruction, DelayedOnGameClockAndSingleComponent) {
+    Engine e = makeEngine();
+    GameObject* g = e.createObject("later");
+    Probe* p = g->addComponent<Probe>();
+    ObjectRef ref = g->ref();
+    CompRef<Probe> probeRef = p;
+    e.destroy(p);
+    e.frame(0.1f);
+    EXPECT_FALSE(probeRef);
+    EXPECT_TRUE(ref);
+    EXPECT_EQ(g->components().size(), 0u);
+
+    e.destroy(g, 1.0f);
+    e.time().timeScale = 0;
+    for (int i = 0; i < 120; ++i) e.frame(1 / 60.f);
+    EXPECT_TRUE(ref);  // paused: the delay does not run
+    e.time().timeScale = 1;
+    for (int i = 0; i < 55; ++i) e.frame(1 / 60.f);
+    EXPECT_TRUE(ref);
+    for (int i = 0; i < 10; ++i) e.frame(1 / 60.f);
+    EXPECT_FALSE(ref);
+}
+
+TEST(Templates, CopiesRemapInternalReferencesAndKeepOutsideOnes) {
+    Engine e = makeEngine();
+    GameObject* outside = e.createObject("outside");
+    GameObject* tpl = e.createTemplate("Car");
+    GameObject* wheel = e.createObject("wheel", tpl);
+    Probe* rootProbe = tpl->addComponent<Probe>();
+    Probe* wheelProbe = wheel->addComponent<Probe>();
+    rootProbe->label = "root";
+    rootProbe->partner = wheel;
+    rootProbe->partnerProbe = wheelProbe;
+    wheelProbe->label = "wheel";
+    wheelProbe->partner = outside;
+    wheelProbe->ticks = 7;
+    tpl->transform().setPosition({1, 2, 3});
+    EXPECT_TRUE(journal(e).empty());  // templates never run callbacks
+
+    GameObject* copy = e.instantiate(*tpl);
+    EXPECT_EQ(copy->name(), "Car(Clone)");
+    EXPECT_EQ(copy->transform().position(), Vec3(1, 2, 3));
+    ASSERT_EQ(copy->children().size(), 1u);
+    GameObject* copiedWheel = copy->children()[0].get();
+    auto* cp = copy->getComponent<Probe>();
+    auto* cw = copiedWheel->getComponent<Probe>();
+    EXPECT_EQ(cp->partner.get(), copiedWheel);
+    EXPECT_EQ(cp->partnerProbe.get(), cw);
+    EXPECT_EQ(cw->partner.get(), outside);
+    EXPECT_EQ(cw->ticks, 7);
+    // The copy's awake and enable ran before instantiate returned, parent first.
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"root:awake", "root:enable", "wheel:awake", "wheel:enable"}));
+    EXPECT_EQ(rootProbe->partner.get(), wheel);  // the template is untouched
+}
+
+TEST(Walk, DepthFirstWithActiveOnlySkippingSubtrees) {
+    Engine e = makeEngine();
+    GameObject* a = e.createObject("a");
+    GameObject* b = e.createObject("b", a);
+    e.createObject("c", b);
+    GameObject* d = e.createObject("d", a);
+    e.createObject("e", d);
+    b->setActive(false);
+    std::string all, active;
+    a->walk([&](GameObject& g) { all += g.name(); });
+    a->walk([&](GameObject& g) { active += g.name(); }, true);
+    EXPECT_EQ(all, "abcde");
+    EXPECT_EQ(active, "ade");
+    EXPECT_EQ(e.find("c"), nullptr);  // inactive in the hierarchy
+    b->setName("renamed");
+    EXPECT_EQ(b->path(), "a/renamed");
+}
+
+TEST(Schedules, RunOnGameClockHoldAtTimeScaleZeroAndCancelByName) {
+    Engine e = makeEngine();
+    Probe* p = e.createObject("s")->addComponent<Probe>();
+    p->invokeRepeating("tick", 0.5f, 0.25f);
+    p->invoke("other", 0.3f);
+    for (int i = 0; i < 29; ++i) e.frame(1 / 60.f);  // t = 0.483
+    EXPECT_EQ(p->ticks, 0);
+    e.frame(1 / 60.f);  // 0.5
+    EXPECT_EQ(p->ticks, 1);
+    EXPECT_EQ(std::count(journal(e).begin(), journal(e).end(), "probe:other"), 1);
+
+    e.time().timeScale = 0;
+    for (int i = 0; i < 300; ++i) e.frame(1 / 60.f);
+    EXPECT_EQ(p->ticks, 1);
+
+    e.time().timeScale = 1;
+    for (int i = 0; i < 60; ++i) e.frame(1 / 60.f);  // one more second: four more ticks
+    EXPECT_EQ(p->ticks, 5);
+    EXPECT_TRUE(p->isInvoking("tick"));
+    p->cancelInvoke("tick");
+    EXPECT_FALSE(p->isInvoking("tick"));
+    for (int i = 0; i < 60; ++i) e.frame(1 / 60.f);
+    EXPECT_EQ(p->ticks, 5);
+}
+
+TEST(Schedules, UnknownNamesFailLoudlyAndMessagesNeedNoReceiver) {
+    Engine e = makeEngine();
+    GameObject* g = e.createObject("m");
+    Probe* p = g->addComponent<Probe>();
+    EXPECT_THROW(p->invoke("tikc", 1), ProgrammerError);
+    EXPECT_THROW(p->invokeRepeating("nope", 0, 1), ProgrammerError);
+    EXPECT_THROW(p->cancelInvoke("nope"), ProgrammerError);
+    g->sendMessage("tick");
+    EXPECT_EQ(p->ticks, 1);
+    EXPECT_NO_THROW(e.createObject("empty")->sendMessage("StopCar"));
+
+    MethodTable t;
+    Methods<Probe> m(t, "Probe");
+    m.add("tick", &Probe::tick);
+    EXPECT_THROW(m.add("tick", &Probe::other), ProgrammerError);
+}
+
+namespace {
+struct TestEvents {
+    Event ended;
+};
+
+class Listener : public Behaviour<Listener> {
+public:
+    std::string label;
+    bool unregisterSelf = false;
+    CompRef<Listener> victim;  // unregistered from inside this handler
+    void onEnable() override { engine().statics<TestEvents>().ended.add(this, &Listener::onEnd); }
+    void onDisable() override { engine().statics<TestEvents>().ended.remove(this, &Listener::onEnd); }
+    void onEnd(const void*, const EventArgs&) {
+        journal(engine()).push_back(label);
+        if (unregisterSelf) setEnabled(false);
+        if (Listener* v = victim.get()) v->setEnabled(false);
+    }
+    void other(const void*, const EventArgs&) {}
+};
+}  // namespace
+
+TEST(Events, SnapshotRaiseCallsEveryHandlerOfTheSnapshot) {
+    Engine e = makeEngine();
+    Event& ev = e.statics<TestEvents>().ended;
+    ev.raise();  // no handlers: nothing happens
+
+    auto* a = e.createObject("a")->addComponent<Listener>();
+    auto* b = e.createObject("b")->addComponent<Listener>();
+    auto* c = e.createObject("c")->addComponent<Listener>();
+    a->label = "a";
+    b->label = "b";
+    c->label = "c";
+    a->unregisterSelf = true;
+    b->victim = c;
+    ev.raise();
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"a", "b", "c"}));
+    journal(e).clear();
+    ev.raise();
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"b"}));
+}
+
+TEST(Events, RemoveDeletesTheLastEqualHandlerOnly) {
+    Engine e = makeEngine();
+    Event ev;
+    auto* a = e.createObject("a")->addComponent<Listener>();
+    a->label = "a";
+    ev.add(a, &Listener::onEnd);
+    ev.add(a, &Listener::onEnd);
+    ev.remove(a, &Listener::other);  // same instance, other method: not equal
+    EXPECT_EQ(ev.size(), 2u);
+    ev.remove(a, &Listener::onEnd);
+    EXPECT_EQ(ev.size(), 1u);
+}
+
+namespace {
+class StepCounter : public Behaviour<StepCounter> {
+public:
+    int fixed = 0, updates = 0;
+    void fixedUpdate() override { ++fixed; }
+    void update() override { ++updates; }
+};
+}  // namespace
+
+TEST(FixedSteps, CountFollowsScaledTimeAndIsCappedPerFrame) {
+    struct Case {
+        float frame;
+        float scale;
+        int frames;
+        int expectedSteps;
+    };
+    const Case cases[] = {
+        {1 / 60.f, 1, 60, 50},  // 1 s of game time
+        {1 / 60.f, 0.5f, 60, 25},
+        {1 / 60.f, 0, 60, 0},
+        {0.02f, 1, 10, 10},
+        {0.3f, 1, 1, 8},  // 15 steps due, capped
+    };
+    for (const Case& c : cases) {
+        Engine e = makeEngine();
+        auto* s = e.createObject("s")->addComponent<StepCounter>();
+        e.time().timeScale = c.scale;
+        for (int i = 0; i < c.frames; ++i) e.frame(c.frame);
+        EXPECT_EQ(s->fixed, c.expectedSteps) << "frame " << c.frame << " scale " << c.scale;
+        EXPECT_EQ(s->updates, c.frames);  // updates run whatever the time scale
+    }
+}
+
+TEST(Scenes, LoadByNameInAnyCaseReplacesSceneButKeepsSurvivors) {
+    Engine e = makeEngine();
+    int built = 0;
+    e.registerScene("Splash", 0, [&](Engine& en) { en.createObject("logo")->addComponent<Probe>()->label = "logo"; ++built; });
+    e.registerScene("MainMenu", 1, [&](Engine& en) {
+        GameObject* a = en.createObject("menu");
+        Probe* p = a->addComponent<Probe>();
+        p->label = "menu";
+        p->partner = en.createObject("panel");  // set before awake runs
+        EXPECT_TRUE(journal(en).empty() || journal(en).back() != "menu:awake");
+    });
+    ASSERT_TRUE(e.loadScene(0));
+    e.frame(1 / 60.f);
+    EXPECT_EQ(e.sceneName(), "Splash");
+    EXPECT_EQ(e.sceneIndex(), 0);
+    GameObject* keeper = e.createObject("keeper");
+    e.dontDestroyOnLoad(keeper);
+    ObjectRef logo = e.find("logo");
+    journal(e).clear();
+
+    EXPECT_FALSE(e.loadScene("nowhere"));
+    EXPECT_TRUE(e.log().contains(
+        "Scene 'nowhere' couldn't be loaded because it has not been added to the build settings"));
+    ASSERT_TRUE(e.loadScene("mainmenu"));
+    EXPECT_EQ(e.sceneName(), "Splash");  // applied at the start of the next frame
+    e.frame(1 / 60.f);
+    EXPECT_EQ(e.sceneName(), "MainMenu");
+    EXPECT_EQ(e.sceneIndex(), 1);
+    EXPECT_FALSE(logo);
+    EXPECT_NE(e.find("keeper"), nullptr);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"logo:disable", "logo:destroy", "menu:awake", "menu:enable",
+                                                    "menu:start", "menu:update"}));
+    EXPECT_EQ(built, 1);
+}
+
+TEST(Scenes, AsyncLoadCompletesAFrameLater) {
+    Engine e = makeEngine();
+    e.registerScene("a", 0, [](Engine&) {});
+    e.registerScene("b", 1, [](Engine& en) { en.createObject("b-object"); });
+    e.loadScene(0);
+    e.frame(1 / 60.f);
+    auto op = e.loadSceneAsync("B");
+    e.frame(1 / 60.f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(e.sceneName(), "a");
+    e.frame(1 / 60.f);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(e.sceneName(), "b");
+    EXPECT_NE(e.find("b-object"), nullptr);
+}
+
+TEST(Resources, BuiltOnceByPathAndUnknownPathsLogOneLine) {
+    Engine e = makeEngine();
+    int builds = 0;
+    e.registerResource("KXHUD/CustomPopup", [&](Engine& en) { ++builds; return ObjectRef(en.createTemplate("CustomPopup")); });
+    GameObject* a = e.loadResource("KXHUD/CustomPopup");
+    GameObject* b = e.loadResource("KXHUD/CustomPopup");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(builds, 1);
+    EXPECT_TRUE(a->isTemplate());
+    EXPECT_EQ(e.loadResource("Missing"), nullptr);
+    EXPECT_EQ(e.log().count("resources: no template at Missing"), 1u);
+}
+
+TEST(Shutdown, QuitThenDestroyEveryLiveComponent) {
+    Engine e = makeEngine();
+    e.createObject("q")->addComponent<Probe>();
+    journal(e).clear();
+    e.shutdown();
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:quit", "probe:disable", "probe:destroy"}));
+}
+
+namespace {
+class Manager : public PersistentSingleton<Manager> {
+public:
+    void awake() override { engine().dontDestroyOnLoad(&gameObject()); }
+};
+}  // namespace
+
+TEST(PersistentSingletonTest, CreatedOnFirstUseNamedAfterTypeAndGoneAfterDestroy) {
+    Engine e = makeEngine();
+    EXPECT_TRUE(PersistentSingleton<Manager>::IsDestroyed(e));
+    Manager* m = PersistentSingleton<Manager>::Instance(e);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->gameObject().name(), "Manager");
+    EXPECT_EQ(PersistentSingleton<Manager>::Instance(e), m);
+    EXPECT_TRUE(PersistentSingleton<Manager>::HasInstance(e));
+
+    // Another engine is another process: its own instance.
+    Engine other = makeEngine();
+    EXPECT_NE(PersistentSingleton<Manager>::Instance(other), m);
+
+    e.destroy(&m->gameObject());
+    e.frame(1 / 60.f);
+    EXPECT_EQ(PersistentSingleton<Manager>::Instance(e), nullptr);
+    EXPECT_EQ(e.find("Manager"), nullptr);  // quitting: no new object is made
+}
+
+TEST(PersistentSingletonTest, FindsAnExistingActiveInstanceFirst) {
+    Engine e = makeEngine();
+    Manager* placed = e.createObject("placed")->addComponent<Manager>();
+    EXPECT_EQ(PersistentSingleton<Manager>::Instance(e), placed);
+}
+
+TEST(Transforms, EulerOrderAndOwnAxisMoves) {
+    Engine e = makeEngine();
+    GameObject* g = e.createObject("t");
+    g->transform().setEulerAngles({0, 90, 0});
+    const Vec3 f = g->transform().forward();
+    EXPECT_NEAR(f.x, 1, 1e-5);
+    EXPECT_NEAR(f.z, 0, 1e-5);
+    g->transform().translate({0, 0, 10});
+    EXPECT_NEAR(g->transform().position().x, 10, 1e-4);
+
+    const Vec3 angles{30, 45, 60};
+    const Vec3 back = quatToEuler(eulerToQuat(angles));
+    EXPECT_NEAR(back.x, 30, 1e-3);
+    EXPECT_NEAR(back.y, 45, 1e-3);
+    EXPECT_NEAR(back.z, 60, 1e-3);
+
+    GameObject* parent = e.createObject("p");
+    parent->transform().setPosition({5, 0, 0});
+    parent->transform().setLocalScale({2, 2, 2});
+    GameObject* child = e.createObject("c", parent);
+    child->transform().setLocalPosition({1, 0, 0});
+    EXPECT_NEAR(child->transform().position().x, 7, 1e-5);
+    child->setParent(nullptr);
+    EXPECT_NEAR(child->transform().position().x, 7, 1e-5);
+}
+
+TEST(RandomTest, RangesAndSeeds) {
+    Random a(42), b(42);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 2000; ++i) {
+        const int v = a.range(1, 11);
+        ASSERT_EQ(v, b.range(1, 11));
+        ASSERT_GE(v, 1);
+        ASSERT_LE(v, 10);
+        sawLow |= v == 1;
+        sawHigh |= v == 10;
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    EXPECT_EQ(a.range(5, 5), 5);
+    for (int i = 0; i < 1000; ++i) {
+        const float f = a.range(-6.0f, 6.0f);
+        ASSERT_GE(f, -6.0f);
+        ASSERT_LE(f, 6.0f);
+    }
+}
