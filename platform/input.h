@@ -18,11 +18,11 @@ namespace vl {
 
 enum class Key {
     None, Escape, Space, Return, Left, Right, Up, Down,
-    A, B, D, N, P, Q, S, W, F11, F12, LeftShift, LeftCtrl,
+    A, B, D, N, P, Q, S, W, F11, F12, LeftShift, LeftCtrl, RightCtrl,
     Count
 };
 // Key names as scripts write them: "Escape", "Space", "Return", "Left", "Right", "Up", "Down",
-// "A", "B", "D", "N", "P", "Q", "S", "W", "F11", "F12", "LeftShift", "LeftCtrl".
+// "A", "B", "D", "N", "P", "Q", "S", "W", "F11", "F12", "LeftShift", "LeftCtrl", "RightCtrl".
 Key keyFromName(std::string_view name);
 std::string_view keyName(Key k);
 

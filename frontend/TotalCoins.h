@@ -1,0 +1,28 @@
+#pragma once
+// The wallet: shows the stored coin balance and changes it by read-modify-write of the store.
+
+#include "platform/engine.h"
+
+namespace vorland {
+
+class TotalCoins : public vl::Behaviour<TotalCoins> {
+public:
+    struct Statics {
+        vl::CompRef<TotalCoins> staticInstance;
+    };
+    static TotalCoins* instance(vl::Engine& e) { return e.statics<Statics>().staticInstance.get(); }
+
+    static constexpr const char* kKey = "TotalCoins";
+
+    int32_t totalCoins = 0;
+    vl::ObjectRef coinsTxt;  // object with a TextMesh (or UiText)
+
+    void start() override;
+    void UpdateCoins();
+    void AddCoins(int32_t coins);
+    void deductCoins(int32_t coins);
+    void ClearCoins();
+    void visitRefs(vl::RefVisitor& v) override { v(coinsTxt); }
+};
+
+}  // namespace vorland

@@ -1,0 +1,37 @@
+#pragma once
+// The nitro gauge: owns the nitro amount, the burn and its drain, the speed factor it gives the
+// car, and the gauge's fill on screen.
+
+#include <memory>
+
+#include "platform/engine.h"
+
+namespace vorland {
+
+class NitrousIndicator : public vl::Behaviour<NitrousIndicator> {
+public:
+    struct Statics {
+        float NitrousCount = 0;
+        vl::CompRef<NitrousIndicator> Static;
+    };
+    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+    static NitrousIndicator* instance(vl::Engine& e) { return statics(e).Static.get(); }
+
+    std::shared_ptr<vl::Material> progress;  // its "_Cutoff" shows the fill
+    vl::ObjectRef barScaler;                 // its local x scale shows the fill
+    float nitrousDecrementSpeed = 20;        // amount per second while burning
+    bool isNitrousOn = false;
+    vl::ObjectRef countDown;                 // text object of ChangeTextValue
+    vl::ObjectRef scaler;                    // turned by timerDone
+
+    static void registerMethods(vl::Methods<NitrousIndicator>& m);
+    void onEnable() override;
+    void update() override;
+    void UpdateNitrousDisplay();
+    void ChangeTextValue(float countNumber);
+    void timerDone();
+    void destroyTimer(const void* sender, const vl::EventArgs& args);
+    void visitRefs(vl::RefVisitor& v) override { v(barScaler); v(countDown); v(scaler); }
+};
+
+}  // namespace vorland

@@ -1,0 +1,37 @@
+#pragma once
+// A coin: spins in place, grows its box while the magnet is on, and once collected flies into the
+// car, feeds one unit of nitro and sounds.
+
+#include "platform/engine.h"
+
+namespace vorland {
+
+class coinControl : public vl::Behaviour<coinControl> {
+public:
+    struct Statics {
+        int32_t turnCount = 0;
+        bool isONMagetPower = false;
+    };
+    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+
+    static constexpr float kMagnetBox = 9;
+
+    float coinSpeed = 1;  // degrees per frame at time scale 1; scene data
+    vl::ObjectRef coinTrans;
+    vl::ObjectRef thisTrans;
+    vl::CompRef<vl::BoxCollider> box;
+    vl::Vec3 originalScale{1, 1, 1};
+    bool moveToPlayer = false;
+
+    void onEnable() override;
+    void onDisable() override;
+    void start() override;
+    void update() override;
+    void onMagenetPower(const void* sender, const vl::EventArgs& args);
+    void offMagenetPower(const void* sender, const vl::EventArgs& args);
+    void onGameEnd(const void* sender, const vl::EventArgs& args);
+    void resetSize();
+    void visitRefs(vl::RefVisitor& v) override { v(coinTrans); v(thisTrans); v(box); }
+};
+
+}  // namespace vorland

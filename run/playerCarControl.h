@@ -1,0 +1,57 @@
+#pragma once
+// The player's car: tilt to lateral speed, forward drive with nitro and brake, lateral limits,
+// body lean, wheel spin, the camera's field of view; coin, magnet and nitro pickups; the crash.
+// Declares and raises the run's three events.
+
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace vorland {
+
+class carCamera;
+
+class playerCarControl : public vl::Behaviour<playerCarControl> {
+public:
+    struct Statics {
+        vl::Event gameEnded;
+        vl::Event switchOnMagnetPower;
+        vl::Event switchOFFMagnetPower;
+        float isDoubleSpeed = 1.0f;
+        vl::Vec3 thisPosition{0, 0, 0};
+    };
+    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+
+    // Scene data (per car template).
+    float turnSpeed = 1;
+    float carSpeed = 60;
+    float tilt = 5;
+    std::vector<float> limits{-20, 20};
+    vl::ObjectRef carBody;
+    std::vector<vl::ObjectRef> wheelObjs;
+    float wheelSpeed = 720;
+    float magnetPowerTime = 3;
+    vl::ObjectRef particleParent;
+
+    // Set by code.
+    vl::ObjectRef thisTrans;
+    float brakeSpeed = 1;
+    vl::CompRef<carCamera> camScript;
+    vl::CompRef<vl::Camera> mainCamera;
+
+    static void registerMethods(vl::Methods<playerCarControl>& m);
+    void onEnable() override;
+    void update() override;
+    void fixedUpdate() override;
+    void onTriggerEnter(vl::BoxCollider& other) override;
+    void onCollisionEnter(const vl::Collision& collision) override;
+
+    void EndMagnetPower();
+    void switchoffmagnet();
+    void showNitrousParticle();
+    void hideNitrousParticle();
+
+    void visitRefs(vl::RefVisitor& v) override;
+};
+
+}  // namespace vorland

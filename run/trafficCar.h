@@ -1,0 +1,28 @@
+#pragma once
+// A traffic vehicle: drives along its own forward axis at its own speed, spins its wheels, stops
+// dead when hit by the player, removes itself on touching other traffic or once it has fallen
+// behind the player and left the view.
+
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace vorland {
+
+class trafficCar : public vl::Behaviour<trafficCar> {
+public:
+    vl::ObjectRef thisTrans;
+    float speed = 20;                      // scene data, units per second
+    std::vector<vl::ObjectRef> wheelObjs;  // scene data
+    float wheelTurnSpeed = 360;            // scene data
+
+    static void registerMethods(vl::Methods<trafficCar>& m);
+    void start() override;
+    void update() override;
+    void onCollisionEnter(const vl::Collision& collision) override;
+    void onBecameInvisible() override;
+    void StopCar();
+    void visitRefs(vl::RefVisitor& v) override { v(thisTrans); v(wheelObjs); }
+};
+
+}  // namespace vorland
