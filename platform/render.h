@@ -52,8 +52,9 @@ struct TextureSlot {
     Vec2 scale{1, 1};
 };
 
-// Named properties as the game uses them: textures ("_MainTex"), floats ("_Cutoff"), colours
-// ("_Color"). Unknown names read as empty/0/white.
+// Named properties as the game uses them: textures ("_MainTex") with an offset and a scale,
+// floats ("_Cutoff"), colours ("_Color"). Unknown names read as no texture, offset (0, 0),
+// scale (1, 1), 0 and white. Copying a material copies its properties (textures are shared).
 class Material {
 public:
     std::string name;
@@ -87,30 +88,51 @@ private:
 
 // A mesh drawn with one material per submesh (only one submesh is used by the game's meshes;
 // further materials draw the same mesh again, as layered passes).
+//
+// Visibility: the drawable takes part in the visibility pass while it is enabled on an active
+// object. When it was seen in the previous pass and no camera sees it now, every live component of
+// its object gets onBecameInvisible(). A drawable disabled (or whose object is deactivated) while
+// it was visible counts as becoming invisible at that moment: the object's enabled components get
+// onBecameInvisible() from inside onDisable (components already disabled by the same deactivation
+// get it too). Destruction and scene unloading raise nothing.
 class Drawable : public Behaviour<Drawable> {
 public:
+    Drawable() = default;
+    // A copy shares the original's materials (it owns none of them) and starts unseen.
+    Drawable(const Drawable& other);
+
     std::shared_ptr<Mesh> mesh;
     std::vector<std::shared_ptr<Material>> sharedMaterials;
 
     // This drawable's own copy of material i, made on first access (so changing it affects only
-    // this drawable; copies of a template share their materials until one asks for its own).
+    // this drawable; copies of a template share their materials until one asks for its own). The
+    // copy replaces sharedMaterials[i]. An empty slot gets a new default material; an index past
+    // the list logs one line and returns a scratch material that is never drawn.
     Material& material(size_t i = 0);
+    // sharedMaterials[i], nullptr past the end.
     std::shared_ptr<Material> sharedMaterial(size_t i = 0) const;
 
-    // Local-space bounds used for culling; defaults to the mesh's bounds.
+    // Local-space bounds used for culling; defaults to the mesh's bounds (a point at the object's
+    // origin when there is no mesh).
     bool hasCustomBounds = false;
     Vec3 localBoundsMin{0, 0, 0}, localBoundsMax{0, 0, 0};
+    // The axis-aligned box around the local bounds' eight corners placed by the object's world
+    // matrix (position, rotation and scale of the whole parent chain).
     void worldBounds(Vec3& min, Vec3& max) const;
 
     // Whether some camera saw it in the latest visibility pass.
     bool isVisible() const { return visible_; }
 
+    void onEnable() override;
     void onDisable() override;
 
 private:
     friend class Renderer;
-    std::vector<bool> ownMaterial_;
+    std::vector<std::weak_ptr<Material>> ownCopies_;  // the copies material() made, by slot
+    std::shared_ptr<Material> scratch_;               // returned for an out-of-range index
     bool visible_ = false;
+    bool warnedIndex_ = false;
+    size_t registryIndex_ = 0;                        // position in the renderer's list while live
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
@@ -128,6 +150,11 @@ public:
 
 enum class ClearFlags { Skybox, SolidColor, Depth, Nothing };
 
+// Cameras follow the game's axes: the camera looks along its object's +z, with +y up and +x to
+// the right of the picture (the world is left-handed). The view ignores the object's scale.
+// Projections map that view to OpenGL clip space (x right, y up, depth -1 at near, +1 at far).
+// Screen points are in pixels of the engine's screen (Renderer::screenWidth/Height), origin at
+// the bottom-left corner.
 class Camera : public Behaviour<Camera> {
 public:
     float fieldOfView = 60;     // vertical, degrees
@@ -142,15 +169,27 @@ public:
     float fogDensity = 0;       // exponential-squared fog of lit materials; 0 = none
     Color fogColor{0.7f, 0.8f, 0.9f, 1};
 
-    float aspect() const;       // of the engine's screen
-    Mat4 viewMatrix() const;
+    float aspect() const;       // of the engine's screen: width / height
+    Mat4 viewMatrix() const;    // world to camera space (+z forward)
+    // Out-of-range settings are clamped: near at least 0.001, far beyond near, the field of view
+    // within (0, 180) degrees, the orthographic size above 0.
     Mat4 projectionMatrix() const;
-    // Ray from the camera through a screen point (pixels, origin bottom-left).
+    // Ray from the camera through a screen point (pixels, origin bottom-left). It starts on the
+    // near plane and has unit direction.
     Ray screenPointToRay(Vec2 screen) const;
-    // Screen pixels (x, y) and distance in front of the camera (z) of a world point.
+    // Screen pixels (x, y) and distance in front of the camera along its forward axis (z) of a
+    // world point. Points behind the camera have z < 0 (and x, y mirrored, as any projection).
     Vec3 worldToScreenPoint(const Vec3& world) const;
-    // True when the world-space box intersects the view volume.
+    // True when the world-space box may intersect the view volume (conservative: a box near a
+    // corner of the frustum can be reported seen while just outside it).
     bool seesBox(const Vec3& min, const Vec3& max) const;
+    // Whether the mask includes the layer (layers outside 0..31 are never drawn).
+    bool drawsLayer(int layer) const {
+        return layer >= 0 && layer < 32 && (static_cast<unsigned>(cullingMask) >> layer & 1u) != 0;
+    }
+
+    void onEnable() override;
+    void onDisable() override;
 };
 
 // Draws a frame; the null backend draws nothing.
@@ -160,6 +199,9 @@ public:
     virtual void drawFrame(Engine& engine) = 0;
 };
 
+// The renderer's registry and the visibility pass. Drawables and cameras register while they are
+// live (enabled on an active object). With no backend set, render() draws nothing (the null
+// renderer).
 class Renderer {
 public:
     explicit Renderer(Engine& e);
@@ -169,25 +211,50 @@ public:
     int screenHeight() const { return height_; }
     void setScreenSize(int w, int h) { width_ = w; height_ = h; }
 
-    // The first enabled camera tagged "MainCamera" on an active object; nullptr if none.
+    // The first enabled camera tagged "MainCamera" on an active object, in creation order;
+    // nullptr if none.
     Camera* mainCamera() const;
     // Enabled cameras on active objects, in drawing order (depth, then creation order).
     std::vector<Camera*> cameras() const;
-    // The camera that draws objects of this layer: the highest-depth enabled camera whose mask has it.
+    // The camera that draws objects of this layer: the highest-depth enabled camera whose mask has
+    // it; of equal depths the one drawn last (created last). nullptr if none.
     Camera* cameraForLayer(int layer) const;
+    // Live drawables, in no particular order (backends sort them by render queue).
+    const std::vector<Drawable*>& drawables() const { return drawables_; }
 
     // Engine phases.
+    // Works out which live drawables some live camera sees (the camera's mask must include the
+    // drawable's object's layer and its frustum the drawable's world bounds), then raises
+    // onBecameInvisible for those seen in the previous pass and not now, in creation order of the
+    // drawables. Makes no heap allocation once its scratch lists have grown to the scene's size.
     void updateVisibility();
+    // Hands the frame to the backend, if any.
     void render();
 
     void setBackend(std::unique_ptr<RenderBackend> b);
     RenderBackend* backend() const { return backend_.get(); }
 
+    // Hooks used by Drawable and Camera when they become live or stop being live.
+    void addDrawable(Drawable* d);
+    void removeDrawable(Drawable* d);
+    void addCamera(Camera* c);
+    void removeCamera(Camera* c);
+
 private:
+    struct Frustum {
+        Vec4 planes[6];
+        const Camera* camera = nullptr;
+    };
+    void orderCameras();
+
     Engine& engine_;
     int width_ = 1280, height_ = 720;
     std::unique_ptr<RenderBackend> backend_;
-    std::vector<Drawable*> scratch_;
+    std::vector<Drawable*> drawables_;
+    std::vector<Camera*> cameras_;        // creation order
+    std::vector<Frustum> frusta_;         // scratch of the visibility pass
+    std::vector<Drawable*> scratch_;      // drawables that became invisible in this pass
+    std::vector<ObjectRef> notify_;       // their objects, in creation order of the drawables
 };
 
 }  // namespace vl

@@ -6,6 +6,9 @@
 // screen's height, so layouts read the same in a 1280x720 window and on a phone. Buttons fire
 // their click actions when the primary pointer goes up over them after it went down over them;
 // the topmost interactable rectangle under the pointer takes the press.
+//
+// Only components enabled on active objects take part: an inactive panel is neither hit nor
+// scrolled. "Topmost" is the latest-created rectangle, as they draw in creation order.
 
 #include <memory>
 #include <string>
@@ -33,7 +36,13 @@ public:
     Vec2 sizeDelta{100, 100};     // size beyond the anchors' span, in canvas units
     bool clipsChildren = false;   // children outside are not drawn nor hit (scroll viewports)
 
-    // The rectangle on screen, in pixels.
+    // The rectangle on screen, in pixels. The parent rectangle is that of the nearest ancestor
+    // with a UiRect, or the canvas (the whole screen, kReferenceHeight units high). The anchors
+    // are fractions of the parent rectangle; sizeDelta and anchoredPosition are canvas units:
+    //   left   = parent.x + parent.w * anchorMin.x + anchoredPosition.x - sizeDelta.x * pivot.x
+    //   right  = parent.x + parent.w * anchorMax.x + anchoredPosition.x + sizeDelta.x * (1 - pivot.x)
+    // (and likewise bottom and top with y). The object's local scale (x, y) then scales the
+    // rectangle about its pivot, and everything inside it with it.
     Rect screenRect() const;
 };
 
@@ -63,7 +72,10 @@ public:
     std::vector<Action> onClick;
     bool interactable = true;
 
-    // Runs the click actions in order (as a pointer click does).
+    // Runs the click actions in order (as a pointer click does): each sends its method by name to
+    // the components of its target object (GameObject::sendMessage). Actions whose target is gone
+    // are skipped; the list may be changed by the actions themselves (they affect later clicks).
+    // Runs whatever the button's state; only the pointer checks interactable and activity.
     void click();
     void visitRefs(RefVisitor& v) override {
         for (auto& a : onClick) v(a.target);
@@ -72,17 +84,28 @@ public:
 
 // A viewport (this object's UiRect, clipping) over a content rectangle that moves with the
 // normalised position: (0, 0) shows the bottom-left end of the content, (1, 1) the top-right.
+// On each scrolling axis the content's edge is placed at
+//   content.left = viewport.left - normalized.x * (content.w - viewport.w)
+// (likewise bottom with y) by moving the content's anchoredPosition; an axis that does not
+// scroll is left alone. A pointer that goes down over the viewport (not under something drawn
+// over it) drags the content while held; the position stays within 0..1.
 class UiScrollView : public Behaviour<UiScrollView> {
 public:
     ObjectRef content;
     bool horizontal = true;
     bool vertical = false;
     Vec2 normalizedPosition() const { return normalized_; }
+    // Clamps to 0..1 and places the content at once.
     void setNormalizedPosition(Vec2 p);
     void visitRefs(RefVisitor& v) override { v(content); }
     void lateUpdate() override;  // dragging with the pointer and placing the content
+    void onDisable() override;
 
 private:
+    void place();
+    void drag(Vec2 delta);
+    bool startsDrag(Vec2 pointer) const;
+
     Vec2 normalized_{0, 1};
     bool dragging_ = false;
     Vec2 lastPointer_{0, 0};
@@ -92,9 +115,16 @@ private:
 class UiSystem {
 public:
     explicit UiSystem(Engine& e) : engine_(e) {}
+    // Pointer went down: remembers the interactable button under it. Pointer went up over the
+    // same button: clicks it. A press and a release latched in one frame make a click too.
     void processInput();
-    // The topmost interactable rectangle containing the point, nullptr if none.
+    // The topmost rectangle that takes the pointer (one carrying an enabled UiButton, or an
+    // enabled UiImage with raycastTarget) and contains the point, outside no clipping ancestor;
+    // nullptr if none. It presses the nearest enabled button on it or above it, when that button
+    // is interactable; otherwise it just blocks what lies below.
     UiRect* hitTest(Vec2 screen) const;
+    // The button a press at the point would take, nullptr if none.
+    UiButton* buttonAt(Vec2 screen) const;
     static constexpr float kReferenceHeight = 720;
 
 private:
