@@ -13,6 +13,27 @@
 // A collider or body that is being destroyed (or whose object is) leaves the world at once and
 // produces no further events, even for pairs of the step already running.
 //
+// Details of the step:
+// - Integration: forces added since the last step go into the velocity first (Force: F/m*h,
+//   Acceleration: F*h, Impulse: F/m, VelocityChange: F), then gravity when useGravity; frozen
+//   position axes keep their position and get zero velocity. Rotation is never integrated, so
+//   rotation freezes change nothing. Kinematic bodies do not move and drop their forces.
+// - A collider belongs to the body on its object or nearest parent (attachedRigidbody), if that
+//   body is live; two colliders of the same body never pair. A collider without a body is static.
+// - A pair touches when some contact point has distance 0 or less. Dynamic bodies (not
+//   kinematic, not frozen on all three position axes) in a solid pair move out along the
+//   deepest contact's normal by the penetration less 1 mm (so a resting contact keeps touching),
+//   on their free axes only, and lose the velocity component into the other box; two dynamic
+//   bodies share the way out. Bodies are moved through their object's Transform.
+// - Begin events go out after the step, pair by pair in the order their colliders entered the
+//   world (a collider entering again counts as new, so it begins touching anew), the earlier
+//   collider's side first. Each side's receivers are the live components of the collider's object,
+//   then those of its body's object when the collider sits on a child. Before every call the
+//   pair is checked again, so a handler that removes one of its colliders ends that pair's calls.
+// - Centre, size and trigger flag are read at every step and ray test: changes take effect at the
+//   next one. Box size is |size * lossyScale| of the collider's object.
+// - Steady-state steps do not allocate.
+//
 // Units are world units and seconds; mass defaults to 1.
 
 #include <memory>
@@ -134,6 +155,7 @@ public:
 
     // Nearest collider hit by the ray within maxDistance, on the layers of layerMask. Triggers are
     // hit too; colliders of inactive objects never are; a ray starting inside a box misses it.
+    // Objects moved since the last step are seen where they are now. On a miss hit is reset.
     bool raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask = kDefaultRaycastLayers);
 
     Vec3 gravity{0, -9.81f, 0};
@@ -141,12 +163,14 @@ public:
     // Hooks used by BoxCollider and Rigidbody.
     void addCollider(BoxCollider* c);
     void removeCollider(BoxCollider* c);
+    // Rebuilds the box at the next step; optional, as every step reads the collider's fields.
     void colliderChanged(BoxCollider* c);
     void addBody(Rigidbody* b);
     void removeBody(Rigidbody* b);
     // Called by the engine when a collider (or its object) is marked for destruction.
     void forget(BoxCollider* c);
 
+    // Colliders in the world now.
     size_t colliderCount() const;
 
 private:
