@@ -25,7 +25,12 @@ public:
     vl::CompRef<vl::AudioSource> boostAudioControl;
     vl::ObjectRef BgSoundsObj;
 
+    // PlayClickSound, PlayCarCrashSound, PlayPowerPickUp, PlaySlider and playCoinHit are callable by
+    // name (button actions in the scene data).
+    static void registerMethods(vl::Methods<SoundController>& m);
     void awake() override;
+    // Plays clip once on audioSources[0] unless that source is playing, else on audioSources[1]
+    // (on [0] when there is no [1]); an empty clip or missing sources play nothing.
     void swithAudioSources(const std::shared_ptr<vl::AudioClip>& clip);
     void PlayClickSound();
     void PlayCarCrashSound();

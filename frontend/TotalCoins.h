@@ -17,7 +17,10 @@ public:
     int32_t totalCoins = 0;
     vl::ObjectRef coinsTxt;  // object with a TextMesh (or UiText)
 
+    // UpdateCoins and ClearCoins are callable by name.
+    static void registerMethods(vl::Methods<TotalCoins>& m);
     void start() override;
+    // The balance is a 32-bit value; AddCoins and deductCoins saturate at its limits.
     void UpdateCoins();
     void AddCoins(int32_t coins);
     void deductCoins(int32_t coins);

@@ -333,20 +333,22 @@ struct Physics::Impl {
         delivering = true;
         for (size_t i = 0; i < began.size(); ++i) {
             const Pair p = began[i];
-            deliverSide(p, 0);
-            deliverSide(p, 1);
+            // A pair whose collider left the world before its turn is never delivered. Once its
+            // delivery has begun, both sides hear of it (two vehicles that touch both react, even
+            // when the first removes itself); only receivers still live are called.
+            if (!pairLive(p)) continue;
+            // Components are freed only at the end of the frame, so these stay valid throughout.
+            BoxCollider* c0 = entries[p.e0].collider;
+            BoxCollider* c1 = entries[p.e1].collider;
+            deliverSide(p, 0, c0, c1);
+            deliverSide(p, 1, c1, c0);
         }
         delivering = false;
     }
 
     // Calls the begin handler on the components of side's collider object and, when the collider
     // sits on a child, of its body's object; the argument describes the other side.
-    void deliverSide(const Pair& p, int side) {
-        if (!pairLive(p)) return;
-        const uint32_t self = side == 0 ? p.e0 : p.e1;
-        const uint32_t other = side == 0 ? p.e1 : p.e0;
-        BoxCollider* selfCollider = entries[self].collider;
-        BoxCollider* otherCollider = entries[other].collider;
+    void deliverSide(const Pair& p, int side, BoxCollider* selfCollider, BoxCollider* otherCollider) {
         if (!p.trigger) {
             Rigidbody* otherBody = otherCollider->attachedRigidbody();
             collision.gameObject = &otherCollider->gameObject();
@@ -366,7 +368,6 @@ struct Physics::Impl {
             if (!obj) continue;
             // Index loop: a handler may add components.
             for (size_t k = 0; k < obj->components().size(); ++k) {
-                if (!pairLive(p)) return;  // a handler removed one of the pair's colliders
                 Component* comp = obj->components()[k].get();
                 if (!comp->isActiveAndEnabled()) continue;
                 if (p.trigger) comp->onTriggerEnter(*otherCollider);

@@ -11,7 +11,8 @@
 //      of each pair that began touching. A pair counts only when at least one side has a body.
 //      A pair with a trigger on either side is a trigger pair; otherwise a collision pair.
 // A collider or body that is being destroyed (or whose object is) leaves the world at once and
-// produces no further events, even for pairs of the step already running.
+// produces no further events: a pair of the step already running whose collider was removed
+// before the pair's turn is not delivered.
 //
 // Details of the step:
 // - Integration: forces added since the last step go into the velocity first (Force: F/m*h,
@@ -28,8 +29,9 @@
 // - Begin events go out after the step, pair by pair in the order their colliders entered the
 //   world (a collider entering again counts as new, so it begins touching anew), the earlier
 //   collider's side first. Each side's receivers are the live components of the collider's object,
-//   then those of its body's object when the collider sits on a child. Before every call the
-//   pair is checked again, so a handler that removes one of its colliders ends that pair's calls.
+//   then those of its body's object when the collider sits on a child. A pair is checked before
+//   its delivery begins; once begun, both sides hear of it, and each call goes only to a receiver
+//   that is still live (a destroyed object hears nothing).
 // - Centre, size and trigger flag are read at every step and ray test: changes take effect at the
 //   next one. Box size is |size * lossyScale| of the collider's object.
 // - Steady-state steps do not allocate.

@@ -1,6 +1,10 @@
 #pragma once
 // The run controller: creates the chosen car, runs the four spawners on the game clock, shows
 // coins and distance each frame, and on the crash stops everything and shows the game-over panel.
+//
+// Enabling it starts a run's class-wide state afresh (isGameEnded, the magnet flag, and the
+// heavy-vehicle flag). Without a car template at carSelection's index it logs one line and the
+// spawners, which place everything relative to the car, create nothing.
 
 #include <vector>
 

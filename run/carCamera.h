@@ -1,6 +1,7 @@
 #pragma once
 // The follow camera: holds a fixed x and y and a fixed distance behind the car along z; after
-// the crash it drifts forward 0.2 units per frame for 0.4 s and stops.
+// the crash it drifts forward 0.2 units per frame for 0.4 s and stops. Without thisTransform set
+// it moves its own object.
 
 #include "platform/engine.h"
 

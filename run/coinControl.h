@@ -1,6 +1,10 @@
 #pragma once
 // A coin: spins in place, grows its box while the magnet is on, and once collected flies into the
 // car, feeds one unit of nitro and sounds.
+//
+// A flying coin has arrived when its z is below the car's recorded z, or when its step has landed
+// it exactly on the recorded position (otherwise a coin flying at a car that has stopped would
+// hover at it for ever). The flight and the spin are per frame, not per second.
 
 #include "platform/engine.h"
 

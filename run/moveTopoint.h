@@ -1,5 +1,6 @@
 #pragma once
-// A stand-alone test ball thrown at a clicked point.
+// A stand-alone test ball thrown at a clicked point. When it leaves the view it respawns at its
+// start as a copy that waits for its own click.
 
 #include "platform/engine.h"
 

@@ -2,6 +2,11 @@
 // The player's car: tilt to lateral speed, forward drive with nitro and brake, lateral limits,
 // body lean, wheel spin, the camera's field of view; coin, magnet and nitro pickups; the crash.
 // Declares and raises the run's three events.
+//
+// Without a Rigidbody the driving step still records the position, spins the wheels, sets the
+// view and leans the visual body; with fewer than two limits the car is not held laterally.
+// Showing the nitro effect enables the sound controller's boost source and starts its clip if it
+// is not already playing (a looping clip, or play-on-awake, keeps it going); hiding disables it.
 
 #include <vector>
 

@@ -189,17 +189,21 @@ TEST(PhysicsEvents, ResizedBoxTouchesFromTheNextStep) {
 
 TEST(PhysicsEvents, ADestroyedColliderGetsNoFurtherEvents) {
     {
-        // Each side destroys the other's collider on its first event: only the first receiver hears.
+        // The first receiver removes the other side's collider: this contact still reaches both
+        // sides, but that collider makes no later contact.
         Engine e = makeEngine();
         GameObject* a = box(e, "a", {});
         addBody(a, true);
         a->addComponent<Probe>();  // a second receiver on the same object, after the destroyer
         GameObject* b = box(e, "b", {{0.5f, 0, 0}, {1, 1, 1}, true});
         a->getComponent<Probe>()->destroyOnEnter = b->getComponent<BoxCollider>();
-        b->getComponent<Probe>()->destroyOnEnter = a->getComponent<BoxCollider>();
         frames(e, 3);
-        EXPECT_EQ(events(e).size(), 1u);
+        EXPECT_EQ(countFor(e, "a"), 2u);
+        EXPECT_EQ(countFor(e, "b"), 1u);
         EXPECT_EQ(e.physics().colliderCount(), 1u);
+        b->addComponent<BoxCollider>();  // a fresh collider on the same object begins anew
+        frames(e, 2);
+        EXPECT_EQ(countFor(e, "b"), 2u);
     }
     {
         // The mover touches x and y in the same step; its handler for x removes y's collider,

@@ -1,0 +1,80 @@
+#include "hud/NitrousIndicator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "run/playerCarControl.h"
+
+namespace vorland {
+
+void NitrousIndicator::registerMethods(vl::Methods<NitrousIndicator>& m) {
+    m.add("UpdateNitrousDisplay", &NitrousIndicator::UpdateNitrousDisplay);
+    m.add("ChangeTextValue", &NitrousIndicator::ChangeTextValue);
+    m.add("timerDone", &NitrousIndicator::timerDone);
+}
+
+void NitrousIndicator::onEnable() {
+    Statics& s = statics(engine());
+    s.NitrousCount = 0;
+    s.Static = this;
+    UpdateNitrousDisplay();
+}
+
+void NitrousIndicator::update() {
+    if (!isNitrousOn) return;
+    vl::Engine& e = engine();
+    playerCarControl::statics(e).isDoubleSpeed = 1.5f;
+    float& count = statics(e).NitrousCount;
+    count = std::clamp(count - nitrousDecrementSpeed * e.time().deltaTime, 0.0f, 100.0f);
+    UpdateNitrousDisplay();
+}
+
+void NitrousIndicator::UpdateNitrousDisplay() {
+    vl::Engine& e = engine();
+    const float count = statics(e).NitrousCount;
+    // The shown fill is (amount + 1) / 100, held between 0.01 and 0.99.
+    const float c = std::clamp(1.0f - (count + 1.0f) / 100.0f, 0.01f, 0.99f);
+    if (progress) progress->setFloat("_Cutoff", c);
+    if (vl::GameObject* bar = barScaler.get()) bar->transform().setLocalScale(vl::Vec3(1.0f - c, 1, 1));
+    if (count <= 1.0f) {
+        isNitrousOn = false;
+        playerCarControl::statics(e).isDoubleSpeed = 1.0f;
+    }
+}
+
+void NitrousIndicator::ChangeTextValue(float countNumber) {
+    vl::GameObject* g = countDown.get();
+    if (!g) return;
+    const double r = std::nearbyint(static_cast<double>(countNumber));
+    char buf[24];
+    std::string_view text;
+    if (r == r && std::fabs(r) < 1e15) {
+        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
+        text = std::string_view(buf, static_cast<size_t>(res.ptr - buf));
+    } else {
+        const auto res = std::to_chars(buf, buf + sizeof buf, r);
+        text = std::string_view(buf, static_cast<size_t>(res.ptr - buf));
+    }
+    if (auto* t = g->getComponent<vl::TextMesh>()) t->text.assign(text);
+    else if (auto* u = g->getComponent<vl::UiText>()) u->text.assign(text);
+}
+
+void NitrousIndicator::timerDone() {
+    vl::Engine& e = engine();
+    vl::TweenParams turn;
+    turn.time = 0.3f;
+    if (vl::GameObject* s = scaler.get()) e.tweens().rotateTo(*s, vl::Vec3(0, 0, 180), turn);
+    vl::TweenParams slide;
+    slide.time = 1.0f;
+    slide.delay = 0;
+    slide.easeType = vl::Ease::EaseInOutBack;
+    e.tweens().moveTo(gameObject(), vl::Vec3(-20, 0, 0), slide);
+}
+
+void NitrousIndicator::destroyTimer(const void* /*sender*/, const vl::EventArgs& /*args*/) {
+    engine().destroy(&gameObject());
+}
+
+}  // namespace vorland
