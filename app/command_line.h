@@ -1,0 +1,47 @@
+#pragma once
+// The command line of `vorland`.
+//
+//   vorland [--headless] [--scene NAME] [--frames N] [--seed N] [--data-dir DIR]
+//           [--script FILE] [--dump FILE] [--test-scene] [--help]
+//
+// Each option with a value takes it as the next argument or after '=' ("--frames=600").
+// Parsing never touches the file system or the environment; defaultDataDir() reads the
+// environment separately so tests can feed it their own values.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorland {
+
+struct CommandLine {
+    bool headless = false;
+    bool help = false;
+    bool testScene = false;
+    std::string scene;                  // empty: the scene at build index 0
+    std::optional<uint64_t> frames;     // none: run until the game or the script quits
+    uint64_t seed = 0;
+    std::optional<std::string> dataDir; // none: defaultDataDir()
+    std::string scriptPath;             // empty: no script
+    std::string dumpPath;               // empty: no dump at the end
+};
+
+struct ParseResult {
+    CommandLine options;
+    std::string error;                  // empty when the arguments were valid
+    bool ok() const { return error.empty(); }
+};
+
+// args excludes the program name.
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+
+// The usage text printed by --help and after a bad argument.
+std::string usageText();
+
+// $XDG_DATA_HOME/vorland when XDG_DATA_HOME is an absolute path, else $HOME/.local/share/vorland;
+// empty (settings in memory, no log file) when neither is usable. Arguments are the values of
+// those variables, nullptr when unset.
+std::string defaultDataDir(const char* xdgDataHome, const char* home);
+
+}  // namespace vorland

@@ -1,0 +1,94 @@
+#include "app/headless.h"
+
+#include <memory>
+
+#include "app/dump.h"
+#include "app/scenes.h"
+#include "app/script.h"
+#include "platform/engine.h"
+
+namespace vorland {
+
+namespace {
+
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+void scriptError(std::FILE* err, int line, const std::string& reason) {
+    std::fprintf(err, "vorland: script line %d: %s\n", line, reason.c_str());
+}
+
+}  // namespace
+
+int runHeadless(const CommandLine& options, const std::string& dataDir, std::FILE* err) {
+    // The whole script is checked before the engine exists, so a bad line costs no frame.
+    ScriptParse script;
+    if (!options.scriptPath.empty()) {
+        std::string readError;
+        script = loadScript(options.scriptPath, readError);
+        if (!readError.empty()) {
+            std::fprintf(err, "vorland: %s\n", readError.c_str());
+            return 1;
+        }
+        if (!script.ok()) {
+            scriptError(err, script.errorLine, script.error);
+            return 1;
+        }
+    }
+
+    vl::EngineOptions eo;
+    eo.seed = options.seed;
+    eo.dataDir = dataDir;
+    eo.logToStderr = false;
+    eo.logToStdout = true;
+    auto engine = std::make_unique<vl::Engine>(eo);
+    registerScenes(*engine, SceneSelection{options.testScene});
+
+    if (!options.scene.empty()) {
+        if (!engine->findScene(options.scene)) {
+            std::fprintf(err, "vorland: no scene named '%s' in this build\n", options.scene.c_str());
+            return 2;
+        }
+        engine->loadScene(options.scene);
+    } else if (!engine->loadScene(0)) {
+        std::fprintf(err, "vorland: no scene at build index 0 in this build (try --test-scene)\n");
+        return 2;
+    }
+
+    size_t next = 0;
+    const auto& events = script.events;
+    for (uint64_t frame = 0;; ++frame) {
+        bool quit = false;
+        for (; next < events.size() && events[next].frame == frame && !quit; ++next) {
+            const ScriptEvent& ev = events[next];
+            std::string error;
+            if (ev.kind == ScriptEvent::Kind::Quit) {
+                quit = true;
+            } else if (ev.kind == ScriptEvent::Kind::Dump) {
+                if (!writeDump(*engine, ev.text, error)) {
+                    scriptError(err, ev.line, error);
+                    return 1;
+                }
+            } else if (!applyInput(*engine, ev, error)) {
+                scriptError(err, ev.line, error);
+                return 1;
+            }
+        }
+        if (quit) break;
+        if (options.frames && frame >= *options.frames) break;
+        engine->frame(kFrameTime);
+        if (engine->quitRequested()) break;
+    }
+
+    int status = 0;
+    if (!options.dumpPath.empty()) {
+        std::string error;
+        if (!writeDump(*engine, options.dumpPath, error)) {
+            std::fprintf(err, "vorland: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    engine->shutdown();
+    return status;
+}
+
+}  // namespace vorland

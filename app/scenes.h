@@ -1,0 +1,17 @@
+#pragma once
+// The one place where the executable registers its scenes.
+
+namespace vl {
+class Engine;
+}
+
+namespace vorland {
+
+struct SceneSelection {
+    bool testScene = false;  // add the automation test scene "testScene" at build index 0
+};
+
+// Registers every scene of this build on the engine.
+void registerScenes(vl::Engine& engine, const SceneSelection& selection);
+
+}  // namespace vorland

@@ -1,0 +1,187 @@
+// Whole highway runs, headless, driven by the autopilot: the cost of the simulation per simulated
+// second, the heap allocations per frame in steady state, and live objects and resident memory
+// over a 30-minute run.
+//
+// Every run is the real scene data (registerGameScenes, "highWayGameplay", the first garage car)
+// at a fixed frame time of 1/60 s and a fixed seed, so the figures are repeatable. Should the
+// autopilot crash, the scene is reloaded and driving goes on (counted as "restarts").
+//
+// Allocations are counted by replacing the global operator new in this program only.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "app/autopilot.h"
+#include "content/run_layout.h"
+#include "content/scenes.h"
+#include "frontend/carSelection.h"
+#include "platform/engine.h"
+#include "run/GamePlayController.h"
+
+namespace {
+std::atomic<uint64_t> gAllocations{0};  // this benchmark program's own instrument, not game state
+
+void* countedAlloc(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* countedAlignedAlloc(std::size_t n, std::align_val_t a) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return countedAlloc(n); }
+void* operator new[](std::size_t n) { return countedAlloc(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try { return countedAlloc(n); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    try { return countedAlloc(n); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t n, std::align_val_t a) { return countedAlignedAlloc(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return countedAlignedAlloc(n, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kFramesPerSecond = 60;
+constexpr uint64_t kSeed = 7;
+
+// One engine running the highway scene with the autopilot at the wheel.
+class HighwayRun {
+public:
+    HighwayRun() {
+        vl::EngineOptions o;
+        o.seed = kSeed;
+        o.logToStderr = false;
+        engine_ = std::make_unique<vl::Engine>(o);
+        vorland::registerGameScenes(*engine_);
+        vorland::carSelection::statics(*engine_).carIndex = 0;
+        engine_->loadScene(vorland::content::kHighwayScene);
+    }
+
+    void frame() {
+        if (vorland::GamePlayController::statics(*engine_).isGameEnded) {
+            engine_->loadScene(vorland::content::kHighwayScene);
+            ++restarts_;
+        }
+        pilot_.drive(*engine_);
+        engine_->frame(kFrame);
+    }
+    void seconds(double s) {
+        const auto n = static_cast<long>(s * kFramesPerSecond);
+        for (long i = 0; i < n; ++i) frame();
+    }
+
+    vl::Engine& engine() { return *engine_; }
+    int restarts() const { return restarts_; }
+
+private:
+    std::unique_ptr<vl::Engine> engine_;
+    vorland::Autopilot pilot_;
+    int restarts_ = 0;
+};
+
+// Resident set size in bytes, from /proc/self/statm (0 where it cannot be read).
+double residentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long size = 0, resident = 0;
+    const int got = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// One iteration is one simulated second (60 frames): the time per iteration is the CPU cost of a
+// simulated second of steady highway driving (the budget is under 1 ms).
+void BM_HighwayCpuPerSimulatedSecond(benchmark::State& state) {
+    HighwayRun run;
+    run.seconds(20);  // traffic, coins and trees at their steady density
+    for (auto _ : state) run.seconds(1);
+    state.counters["live_objects"] = static_cast<double>(run.engine().liveObjectCount());
+    state.counters["components"] = static_cast<double>(run.engine().componentCount());
+    state.counters["restarts"] = run.restarts();
+    state.counters["sim_x_realtime"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HighwayCpuPerSimulatedSecond)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One iteration is one frame. allocs_per_frame averages every frame; quiet_allocs_per_frame only
+// those in which no object was created or destroyed (spawning a copy of a template necessarily
+// allocates the copy); quiet_frames is their share. The budget is no allocation per frame.
+void BM_HighwayAllocationsPerFrame(benchmark::State& state) {
+    HighwayRun run;
+    run.seconds(30);
+    uint64_t total = 0, quietTotal = 0, quietFrames = 0, frames = 0, worst = 0;
+    for (auto _ : state) {
+        const size_t objectsBefore = run.engine().liveObjectCount();
+        const uint64_t before = gAllocations.load(std::memory_order_relaxed);
+        run.frame();
+        const uint64_t n = gAllocations.load(std::memory_order_relaxed) - before;
+        total += n;
+        worst = std::max(worst, n);
+        ++frames;
+        if (run.engine().liveObjectCount() == objectsBefore) {
+            ++quietFrames;
+            quietTotal += n;
+        }
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(total) / static_cast<double>(std::max<uint64_t>(frames, 1));
+    state.counters["quiet_allocs_per_frame"] =
+        static_cast<double>(quietTotal) / static_cast<double>(std::max<uint64_t>(quietFrames, 1));
+    state.counters["quiet_frames"] = static_cast<double>(quietFrames) / static_cast<double>(std::max<uint64_t>(frames, 1));
+    state.counters["max_allocs_in_a_frame"] = static_cast<double>(worst);
+    state.counters["restarts"] = run.restarts();
+}
+BENCHMARK(BM_HighwayAllocationsPerFrame)->Iterations(6000);
+
+// A 30-minute simulated run: live objects and resident memory sampled every 10 simulated seconds
+// after the first minute (which builds the templates and fills the road). Bounded and flat: the
+// minimum and maximum stay close together.
+void BM_HighwayThirtyMinutes(benchmark::State& state) {
+    for (auto _ : state) {
+        HighwayRun run;
+        run.seconds(60);
+        double objMin = 1e18, objMax = 0, rssMin = 1e18, rssMax = 0, compMax = 0;
+        for (int sample = 0; sample < 29 * 6; ++sample) {
+            run.seconds(10);
+            const auto objects = static_cast<double>(run.engine().liveObjectCount());
+            const double rss = residentBytes();
+            objMin = std::min(objMin, objects);
+            objMax = std::max(objMax, objects);
+            rssMin = std::min(rssMin, rss);
+            rssMax = std::max(rssMax, rss);
+            compMax = std::max(compMax, static_cast<double>(run.engine().componentCount()));
+        }
+        state.counters["objects_min"] = objMin;
+        state.counters["objects_max"] = objMax;
+        state.counters["components_max"] = compMax;
+        state.counters["rss_min_MiB"] = rssMin / (1024.0 * 1024.0);
+        state.counters["rss_max_MiB"] = rssMax / (1024.0 * 1024.0);
+        state.counters["restarts"] = run.restarts();
+        state.counters["distance_m"] = vorland::GamePlayController::statics(run.engine()).distanceTravelled;
+    }
+}
+BENCHMARK(BM_HighwayThirtyMinutes)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,242 @@
+// The real window's cost: frames per second of a road scene with a few hundred lit boxes at
+// 1280x720 on whatever GL the machine has (Mesa's llvmpipe here), and the time to the first frame.
+//
+// Runs under SDL's offscreen video driver unless SDL_VIDEODRIVER says otherwise. Frames are not
+// paced and vsync is off, so the figure is what the renderer can do, not the display's rate.
+//
+//   window_bench [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE.png]
+//
+// Prints one line per figure; --screenshot saves the last frame for a look.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/backends/gl/gl_renderer.h"
+#include "platform/backends/sdl/desktop_window.h"
+#include "platform/engine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+long peakResidentKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+long residentKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+std::shared_ptr<vl::Mesh> box() {
+    auto m = std::make_shared<vl::Mesh>();
+    m->name = "box";
+    const vl::Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const vl::Vec3& n : normals) {
+        const vl::Vec3 u = std::abs(n.y) > 0.5f ? vl::Vec3(1, 0, 0) : vl::Vec3(0, 1, 0);
+        const vl::Vec3 v = glm::cross(n, u);
+        const auto base = static_cast<uint32_t>(m->positions.size());
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& c : corners) {
+            m->positions.push_back(0.5f * (n + c[0] * u + c[1] * v));
+            m->normals.push_back(n);
+            m->uvs.push_back({(c[0] + 1) / 2, (c[1] + 1) / 2});
+        }
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m->indices.push_back(base + i);
+    }
+    m->recalculateBounds();
+    return m;
+}
+
+std::shared_ptr<vl::Mesh> ground() {
+    auto m = std::make_shared<vl::Mesh>();
+    m->name = "road";
+    m->positions = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
+    m->normals.assign(4, vl::Vec3(0, 1, 0));
+    m->uvs = {{0, 0}, {1, 0}, {1, 40}, {0, 40}};
+    m->indices = {0, 2, 1, 0, 3, 2};
+    m->recalculateBounds();
+    return m;
+}
+
+std::shared_ptr<vl::Texture> laneTexture() {
+    auto t = std::make_shared<vl::Texture>();
+    t->name = "lanes";
+    t->width = 64;
+    t->height = 64;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool line = (x % 21 < 2) && y < 32;
+            const uint8_t g = line ? 235 : static_cast<uint8_t>(80 + (x * 7 + y * 13) % 9);
+            t->rgba.insert(t->rgba.end(), {g, g, g, 255});
+        }
+    return t;
+}
+
+// Scrolls the road texture and moves the camera along the road, as a run would.
+class Drive : public vl::Behaviour<Drive> {
+public:
+    vl::ObjectRef road;
+    void update() override {
+        vl::Transform& t = transform();
+        vl::Vec3 p = t.position() + vl::Vec3(0, 0, 20 * engine().time().deltaTime);
+        if (p.z > 150) p.z -= 150;  // drive the same stretch again: the load stays steady
+        t.setPosition(p);
+        if (auto* g = road.get())
+            if (auto* d = g->getComponent<vl::Drawable>())
+                d->material().setTextureOffset("_MainTex", {0, -t.position().z / 10});
+    }
+    void visitRefs(vl::RefVisitor& v) override { v(road); }
+};
+
+void buildScene(vl::Engine& e, int boxes) {
+    vl::GameObject* cam = e.createObject("Main Camera");
+    cam->setTag("MainCamera");
+    cam->transform().setPosition({0, 4, -8});
+    cam->transform().setEulerAngles({12, 0, 0});
+    auto* c = cam->addComponent<vl::Camera>();
+    c->clearFlags = vl::ClearFlags::Skybox;
+    c->farClip = 400;
+    c->fogDensity = 0.006f;
+    c->fogColor = {0.76f, 0.85f, 0.95f, 1};
+
+    vl::GameObject* road = e.createObject("Road");
+    road->transform().setPosition({0, 0, 200});
+    road->transform().setLocalScale({14, 1, 600});
+    auto* rd = road->addComponent<vl::Drawable>();
+    rd->mesh = ground();
+    auto roadMat = std::make_shared<vl::Material>();
+    roadMat->setMainTexture(laneTexture());
+    rd->sharedMaterials = {roadMat};
+    cam->addComponent<Drive>()->road = road->ref();
+
+    // Traffic and roadside boxes: a few shared materials, every eighth box with a copy of its own.
+    const vl::Color colours[] = {{0.8f, 0.1f, 0.1f, 1}, {0.1f, 0.3f, 0.8f, 1}, {0.9f, 0.8f, 0.2f, 1},
+                                 {0.2f, 0.6f, 0.2f, 1}, {0.9f, 0.9f, 0.9f, 1}};
+    std::vector<std::shared_ptr<vl::Material>> mats;
+    for (const vl::Color& col : colours) {
+        auto m = std::make_shared<vl::Material>();
+        m->setColor(col);
+        mats.push_back(m);
+    }
+    auto mesh = box();
+    for (int i = 0; i < boxes; ++i) {
+        vl::GameObject* b = e.createObject("Box");
+        const float lane = static_cast<float>(i % 6) - 2.5f;
+        const bool roadside = i % 6 == 0 || i % 6 == 5;
+        b->transform().setPosition({roadside ? lane * 4.0f : lane * 2.2f, 0.75f, 6.0f + static_cast<float>(i / 6) * 4.5f});
+        b->transform().setEulerAngles({0, static_cast<float>(i * 37 % 360), 0});
+        b->transform().setLocalScale(roadside ? vl::Vec3(1.5f, 3, 1.5f) : vl::Vec3(1.6f, 1.4f, 3.4f));
+        auto* d = b->addComponent<vl::Drawable>();
+        d->mesh = mesh;
+        d->sharedMaterials = {mats[static_cast<size_t>(i) % mats.size()]};
+        if (i % 8 == 0) d->material().setColor({0.5f, 0.2f, 0.6f, 1});
+    }
+
+    // A counter in the world and an interface strip with text, as in a run.
+    vl::GameObject* label = e.createObject("Distance");
+    label->transform().setPosition({0, 6, 10});
+    auto* tm = label->addComponent<vl::TextMesh>();
+    tm->text = "1234m";
+    tm->characterSize = 1.5f;
+    vl::GameObject* strip = e.createObject("Strip");
+    auto* r = strip->addComponent<vl::UiRect>();
+    r->anchorMin = {0, 1};
+    r->anchorMax = {1, 1};
+    r->pivot = {0.5f, 1};
+    r->sizeDelta = {0, 80};
+    strip->addComponent<vl::UiImage>()->color = {0, 0, 0, 0.4f};
+    auto* ut = strip->addComponent<vl::UiText>();
+    ut->text = "Coins 42";
+    ut->fontSize = 40;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int boxes = 400, frames = 600, width = 1280, height = 720;
+    std::string screenshot;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--boxes" && hasValue) boxes = std::atoi(argv[++i]);
+        else if (a == "--frames" && hasValue) frames = std::atoi(argv[++i]);
+        else if (a == "--width" && hasValue) width = std::atoi(argv[++i]);
+        else if (a == "--height" && hasValue) height = std::atoi(argv[++i]);
+        else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: window_bench [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE]\n");
+            return 2;
+        }
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+
+    const Clock::time_point start = Clock::now();
+    vl::Engine engine(vl::EngineOptions{.seed = 1, .dataDir = "", .logToStderr = true, .logToStdout = false});
+    vl::desktop::DesktopWindow window(engine.log());
+    vl::desktop::WindowOptions options;
+    options.width = width;
+    options.height = height;
+    options.vsync = false;
+    if (!window.open(options)) return 1;
+    const double openMs = msSince(start);
+    auto backend = vl::gl::makeGlRenderer(window, engine.log());
+    vl::gl::GlRenderer* renderer = backend.get();
+    engine.renderer().setBackend(std::move(backend));
+    const double rendererMs = msSince(start);
+    buildScene(engine, boxes);
+    window.pumpEvents(engine, 0);
+    engine.frame(1.0f / 60);
+    window.present();
+    const double firstFrameMs = msSince(start);
+
+    std::printf("context: %s\n", window.contextDescription().c_str());
+    std::printf("time to first frame: %.1f ms (window and context %.1f ms, renderer %.1f ms)\n", firstFrameMs,
+                openMs, rendererMs - openMs);
+
+    std::vector<double> frameMs;
+    frameMs.reserve(static_cast<size_t>(frames));
+    const Clock::time_point loop = Clock::now();
+    double submitMs = 0;
+    for (int f = 0; f < frames; ++f) {
+        const Clock::time_point t = Clock::now();
+        window.pumpEvents(engine, 1.0f / 60);
+        engine.frame(1.0f / 60);
+        if (f == frames - 1 && !screenshot.empty()) window.saveScreenshot(screenshot);
+        submitMs += msSince(t);
+        window.present();
+        frameMs.push_back(msSince(t));
+        if (std::getenv("WB_TRACE") && f % 200 == 0) std::printf("frame %d: rss %.1f MiB\n", f, residentKiB() / 1024.0);
+    }
+    const double totalMs = msSince(loop);
+    std::sort(frameMs.begin(), frameMs.end());
+    const auto pct = [&](double p) { return frameMs.empty() ? 0.0 : frameMs[static_cast<size_t>(p * static_cast<double>(frameMs.size() - 1))]; };
+    const vl::gl::FrameStats& s = renderer->lastFrame();
+    std::printf("scene: %d lit boxes + road, text and interface at %dx%d\n", boxes, window.drawableWidth(),
+                window.drawableHeight());
+    std::printf("frames: %d in %.0f ms: %.1f fps (median %.2f ms, p95 %.2f ms, worst %.2f ms)\n", frames, totalMs,
+                frames > 0 ? 1000.0 * frames / totalMs : 0.0, pct(0.5), pct(0.95), pct(1.0));
+    std::printf("cpu: %.2f ms a frame building and submitting (engine frame included), the rest waits for GL\n",
+                frames > 0 ? submitMs / frames : 0.0);
+    std::printf("last frame: %d draw calls, %d instances, %d glyphs, %d interface elements\n", s.drawCalls,
+                s.instances, s.textGlyphs, s.uiElements);
+    std::printf("peak resident memory: %.1f MiB\n", static_cast<double>(peakResidentKiB()) / 1024.0);
+    return 0;
+}

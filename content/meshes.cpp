@@ -1,0 +1,177 @@
+#include "content/meshes.h"
+
+#include <cmath>
+
+namespace vorland::content {
+
+using vl::Color;
+using vl::Vec2;
+using vl::Vec3;
+
+MeshBuilder::MeshBuilder(std::string name) : mesh_(std::make_shared<vl::Mesh>()) { mesh_->name = std::move(name); }
+
+MeshBuilder& MeshBuilder::place(const vl::Mat4& m) {
+    placement_ = m;
+    normalMatrix_ = glm::transpose(glm::inverse(glm::mat3(m)));
+    return *this;
+}
+
+uint32_t MeshBuilder::vertex(const Vec3& p, const Vec3& n, Vec2 uv, Color color) {
+    mesh_->positions.push_back(Vec3(placement_ * vl::Vec4(p, 1)));
+    mesh_->normals.push_back(glm::normalize(normalMatrix_ * n));
+    mesh_->uvs.push_back(uv);
+    mesh_->colors.push_back(color);
+    return static_cast<uint32_t>(mesh_->positions.size() - 1);
+}
+
+void MeshBuilder::tri(Vec3 a, Vec3 b, Vec3 c, const Vec3& outward, Color color, Vec2 uva, Vec2 uvb, Vec2 uvc) {
+    Vec3 n = glm::cross(b - a, c - a);
+    if (glm::dot(n, outward) < 0) {
+        std::swap(b, c);
+        std::swap(uvb, uvc);
+        n = -n;
+    }
+    const float len = glm::length(n);
+    n = len > 0 ? n / len : outward;
+    const uint32_t i0 = vertex(a, n, uva, color);
+    const uint32_t i1 = vertex(b, n, uvb, color);
+    const uint32_t i2 = vertex(c, n, uvc, color);
+    mesh_->indices.insert(mesh_->indices.end(), {i0, i1, i2});
+}
+
+void MeshBuilder::quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, const Vec3& outward, Color color, Vec2 uva, Vec2 uvb,
+                       Vec2 uvc, Vec2 uvd) {
+    Vec3 n = glm::cross(b - a, c - a);
+    if (glm::dot(n, outward) < 0) {
+        std::swap(b, d);
+        std::swap(uvb, uvd);
+        n = glm::cross(b - a, c - a);
+    }
+    const float len = glm::length(n);
+    n = len > 0 ? n / len : outward;
+    const uint32_t i0 = vertex(a, n, uva, color);
+    const uint32_t i1 = vertex(b, n, uvb, color);
+    const uint32_t i2 = vertex(c, n, uvc, color);
+    const uint32_t i3 = vertex(d, n, uvd, color);
+    mesh_->indices.insert(mesh_->indices.end(), {i0, i1, i2, i0, i2, i3});
+}
+
+MeshBuilder& MeshBuilder::box(const Vec3& center, const Vec3& size, Color color, float uvPerUnit) {
+    const Vec3 h = size * 0.5f;
+    const Vec3 lo = center - h, hi = center + h;
+    // uv extents of a face spanning width w and height t.
+    auto uvs = [&](float w, float t) { return uvPerUnit > 0 ? Vec2(w * uvPerUnit, t * uvPerUnit) : Vec2(1, 1); };
+    const Vec2 sx = uvs(size.z, size.y), sz = uvs(size.x, size.y), sy = uvs(size.x, size.z);
+    // +x and -x
+    quad({hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {1, 0, 0}, color, {0, 0},
+         {sx.x, 0}, {sx.x, sx.y}, {0, sx.y});
+    quad({lo.x, lo.y, hi.z}, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {-1, 0, 0}, color, {0, 0},
+         {sx.x, 0}, {sx.x, sx.y}, {0, sx.y});
+    // +z and -z
+    quad({hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {0, 0, 1}, color, {0, 0},
+         {sz.x, 0}, {sz.x, sz.y}, {0, sz.y});
+    quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}, {0, 0, -1}, color, {0, 0},
+         {sz.x, 0}, {sz.x, sz.y}, {0, sz.y});
+    // +y and -y
+    quad({lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 1, 0}, color, {0, 0},
+         {sy.x, 0}, {sy.x, sy.y}, {0, sy.y});
+    quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {0, -1, 0}, color, {0, 0},
+         {sy.x, 0}, {sy.x, sy.y}, {0, sy.y});
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::wedge(const Vec3& center, const Vec3& size, float topBack, float topFront, Color color) {
+    const Vec3 h = size * 0.5f;
+    const float x0 = center.x - h.x, x1 = center.x + h.x;
+    const float y0 = center.y - h.y;
+    const float z0 = center.z - h.z, z1 = center.z + h.z;
+    const float yb = y0 + topBack, yf = y0 + topFront;
+    const Vec2 u00{0, 0}, u10{1, 0}, u11{1, 1}, u01{0, 1};
+    quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0}, color, u00, u10, u11, u01);
+    quad({x0, yb, z0}, {x1, yb, z0}, {x1, yf, z1}, {x0, yf, z1}, {0, 1, 0}, color, u00, u10, u11, u01);
+    quad({x0, y0, z0}, {x1, y0, z0}, {x1, yb, z0}, {x0, yb, z0}, {0, 0, -1}, color, u00, u10, u11, u01);
+    quad({x0, y0, z1}, {x1, y0, z1}, {x1, yf, z1}, {x0, yf, z1}, {0, 0, 1}, color, u00, u10, u11, u01);
+    quad({x0, y0, z0}, {x0, y0, z1}, {x0, yf, z1}, {x0, yb, z0}, {-1, 0, 0}, color, u00, u10, u11, u01);
+    quad({x1, y0, z0}, {x1, y0, z1}, {x1, yf, z1}, {x1, yb, z0}, {1, 0, 0}, color, u00, u10, u11, u01);
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::cylinderX(const Vec3& center, float radius, float width, int segments, Color side,
+                                    Color cap) {
+    const float hw = width * 0.5f;
+    const float step = 2 * glm::pi<float>() / static_cast<float>(segments);
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
+        const Vec3 r0{0, std::sin(a0) * radius, std::cos(a0) * radius};
+        const Vec3 r1{0, std::sin(a1) * radius, std::cos(a1) * radius};
+        const Vec3 mid = glm::normalize(r0 + r1);
+        const Vec3 l{-hw, 0, 0}, r{hw, 0, 0};
+        // Alternate the tread's shade so a spinning wheel shows its turn.
+        const Color tread = (i % 2) ? side : Color{side.r * 0.7f, side.g * 0.7f, side.b * 0.7f, side.a};
+        const float u0 = static_cast<float>(i) / static_cast<float>(segments);
+        const float u1 = static_cast<float>(i + 1) / static_cast<float>(segments);
+        quad(center + l + r0, center + r + r0, center + r + r1, center + l + r1, mid, tread, {u0, 0}, {u0, 1},
+             {u1, 1}, {u1, 0});
+        const Vec2 c{0.5f, 0.5f};
+        const Vec2 p0 = c + Vec2(r0.z, r0.y) / (2 * radius), p1 = c + Vec2(r1.z, r1.y) / (2 * radius);
+        tri(center + r, center + r + r0, center + r + r1, {1, 0, 0}, cap, c, p0, p1);
+        tri(center + l, center + l + r0, center + l + r1, {-1, 0, 0}, cap, c, p0, p1);
+    }
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::discZ(const Vec3& center, float radius, float thickness, int segments, Color face,
+                                Color rim) {
+    const float ht = thickness * 0.5f;
+    const float step = 2 * glm::pi<float>() / static_cast<float>(segments);
+    const Vec3 front{0, 0, -ht}, back{0, 0, ht};
+    const Vec2 c{0.5f, 0.5f};
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
+        const Vec3 r0{std::cos(a0) * radius, std::sin(a0) * radius, 0};
+        const Vec3 r1{std::cos(a1) * radius, std::sin(a1) * radius, 0};
+        const Vec2 p0 = c + Vec2(r0.x, r0.y) / (2 * radius), p1 = c + Vec2(r1.x, r1.y) / (2 * radius);
+        tri(center + front, center + front + r0, center + front + r1, {0, 0, -1}, face, c, p0, p1);
+        // The back face mirrors u so the picture reads the right way round from behind too.
+        tri(center + back, center + back + r0, center + back + r1, {0, 0, 1}, face, c, {1 - p0.x, p0.y},
+            {1 - p1.x, p1.y});
+        quad(center + front + r0, center + back + r0, center + back + r1, center + front + r1,
+             glm::normalize(r0 + r1), rim, {0, 0}, {0, 1}, {1, 1}, {1, 0});
+    }
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::cone(const Vec3& baseCenter, float radius, float height, int segments, Color color) {
+    const float step = 2 * glm::pi<float>() / static_cast<float>(segments);
+    const Vec3 tip = baseCenter + Vec3(0, height, 0);
+    const Color under{color.r * 0.6f, color.g * 0.6f, color.b * 0.6f, color.a};
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = step * static_cast<float>(i), a1 = step * static_cast<float>(i + 1);
+        const Vec3 r0{std::cos(a0) * radius, 0, std::sin(a0) * radius};
+        const Vec3 r1{std::cos(a1) * radius, 0, std::sin(a1) * radius};
+        const Vec3 out = glm::normalize(r0 + r1) + Vec3(0, radius / std::max(height, 1e-3f), 0);
+        tri(baseCenter + r0, baseCenter + r1, tip, out, color, {0, 0}, {1, 0}, {0.5f, 1});
+        tri(baseCenter, baseCenter + r0, baseCenter + r1, {0, -1, 0}, under, {0.5f, 0.5f}, {0, 0}, {1, 0});
+    }
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::groundQuad(float x0, float x1, float z0, float z1, float y, float uMax, float vMax,
+                                     Color color) {
+    quad({x0, y, z0}, {x1, y, z0}, {x1, y, z1}, {x0, y, z1}, {0, 1, 0}, color, {0, 0}, {uMax, 0}, {uMax, vMax},
+         {0, vMax});
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::screenQuad(float x0, float y0, float x1, float y1, float z, Color color) {
+    quad({x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {0, 0, -1}, color, {0, 0}, {1, 0}, {1, 1}, {0, 1});
+    return *this;
+}
+
+std::shared_ptr<vl::Mesh> MeshBuilder::build() {
+    mesh_->recalculateBounds();
+    ++mesh_->version;
+    return mesh_;
+}
+
+}  // namespace vorland::content

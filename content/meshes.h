@@ -1,0 +1,62 @@
+#pragma once
+// The procedural mesh kit: boxes, wedges, cylinders (wheels), discs (coins), cones (trees), flat
+// strips (road, verges) and quads, with per-face normals, uvs and vertex colours.
+//
+// Conventions (the engine's): +x right, +y up, +z forward; a triangle (a, b, c) faces the side
+// that cross(b - a, c - a) points to. Every piece is appended to one mesh, optionally through a
+// placement matrix (pieces of a car body, tree trunk and crown), so an object's whole look is one
+// drawable.
+
+#include <memory>
+#include <string>
+
+#include "platform/render.h"
+
+namespace vorland::content {
+
+class MeshBuilder {
+public:
+    explicit MeshBuilder(std::string name);
+
+    // Later pieces are placed by m (a rotation and translation; normals are turned with it).
+    MeshBuilder& place(const vl::Mat4& m);
+    MeshBuilder& resetPlacement() { return place(vl::Mat4(1)); }
+
+    // Axis-aligned box; uvs run 0..1 over each face, times uvPerUnit per world unit when that is
+    // not zero (tiled faces of buildings).
+    MeshBuilder& box(const vl::Vec3& center, const vl::Vec3& size, vl::Color color, float uvPerUnit = 0);
+    // A box whose top face slopes: the top is topFront high at z = max and topBack at z = min
+    // (heights above the box's bottom). Windscreens, bonnets, cabin backs.
+    MeshBuilder& wedge(const vl::Vec3& center, const vl::Vec3& size, float topBack, float topFront, vl::Color color);
+    // A cylinder lying along x (wheels and axles): tread in `side`, the two caps in `cap`.
+    MeshBuilder& cylinderX(const vl::Vec3& center, float radius, float width, int segments, vl::Color side,
+                           vl::Color cap);
+    // A thin disc facing along z (coins): both faces with radial uvs (u, v in 0..1 over the face).
+    MeshBuilder& discZ(const vl::Vec3& center, float radius, float thickness, int segments, vl::Color face,
+                       vl::Color rim);
+    // An upright cone (tree crowns, flames when placed sideways).
+    MeshBuilder& cone(const vl::Vec3& baseCenter, float radius, float height, int segments, vl::Color color);
+    // A flat horizontal rectangle at height y facing up, from (x0, z0) to (x1, z1); u runs 0..uMax
+    // over x and v 0..vMax over z.
+    MeshBuilder& groundQuad(float x0, float x1, float z0, float z1, float y, float uMax, float vMax, vl::Color color);
+    // A rectangle in the xy plane at depth z facing -z (towards a camera looking along +z), from
+    // (x0, y0) to (x1, y1) with uvs 0..1 (interface panels, gauges, buttons).
+    MeshBuilder& screenQuad(float x0, float y0, float x1, float y1, float z, vl::Color color);
+
+    std::shared_ptr<vl::Mesh> build();
+
+private:
+    // One flat quad of four corners given in order around the face (either way round), facing
+    // `outward` (local, before placement); the winding is fixed to match.
+    void quad(vl::Vec3 a, vl::Vec3 b, vl::Vec3 c, vl::Vec3 d, const vl::Vec3& outward, vl::Color color,
+              vl::Vec2 uva, vl::Vec2 uvb, vl::Vec2 uvc, vl::Vec2 uvd);
+    void tri(vl::Vec3 a, vl::Vec3 b, vl::Vec3 c, const vl::Vec3& outward, vl::Color color, vl::Vec2 uva,
+             vl::Vec2 uvb, vl::Vec2 uvc);
+    uint32_t vertex(const vl::Vec3& p, const vl::Vec3& n, vl::Vec2 uv, vl::Color color);
+
+    std::shared_ptr<vl::Mesh> mesh_;
+    vl::Mat4 placement_{1};
+    glm::mat3 normalMatrix_{1};
+};
+
+}  // namespace vorland::content

@@ -1,0 +1,298 @@
+// Roadside trees, and the road blocks with their scenery: verges, rails and rocks on the highway,
+// pavements, lamps and buildings in the city.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "content/library.h"
+#include "content/meshes.h"
+#include "content/run_layout.h"
+#include "content/templates.h"
+#include "content/textures.h"
+#include "run/Destroyer.h"
+#include "run/RoadGenerator.h"
+#include "run/rockRotate.h"
+
+namespace vorland::content {
+
+namespace {
+
+using vl::Color;
+using vl::Vec3;
+
+constexpr Color kBark{0.38f, 0.25f, 0.14f, 1};
+constexpr float kGrassReach = 420;   // grass runs this far out from the road's centre line
+constexpr float kChunkLength = 200;  // city buildings are drawn in chunks of this length
+constexpr uint32_t kRocksPerBlock = 6;  // few: every drawable costs the visibility pass
+
+// Hash to [0, 1) for laying out scenery: fixed, so every run shows the same street.
+float hash01(uint32_t a, uint32_t b, uint32_t c) {
+    uint32_t h = a * 2654435761u ^ (b + 0x9e3779b9u + (a << 6)) * 2246822519u ^ c * 3266489917u;
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    return static_cast<float>(h & 0xffffffu) / static_cast<float>(0x1000000);
+}
+
+// --- trees -------------------------------------------------------------------------------------
+
+struct TreeDef {
+    const char* name;
+    std::shared_ptr<vl::Mesh> (*mesh)();
+};
+
+std::shared_ptr<vl::Mesh> pineMesh() {
+    MeshBuilder m("Pine");
+    m.box({0, 2.5f, 0}, {1.0f, 5, 1.0f}, kBark);
+    m.cone({0, 4, 0}, 6.0f, 9, 9, {0.1f, 0.36f, 0.16f, 1});
+    m.cone({0, 9, 0}, 4.6f, 8, 9, {0.12f, 0.42f, 0.18f, 1});
+    m.cone({0, 14, 0}, 3.2f, 7, 9, {0.15f, 0.48f, 0.2f, 1});
+    return m.build();
+}
+
+std::shared_ptr<vl::Mesh> broadleafMesh() {
+    MeshBuilder m("Broadleaf");
+    m.box({0, 3.5f, 0}, {1.4f, 7, 1.4f}, kBark);
+    // A rounded crown of two cones base to base, plus a smaller tuft on top.
+    m.cone({0, 10, 0}, 7.5f, 8, 10, {0.25f, 0.55f, 0.15f, 1});
+    m.place(glm::rotate(glm::translate(vl::Mat4(1), Vec3(0, 10.01f, 0)), glm::pi<float>(), Vec3(1, 0, 0)));
+    m.cone({0, 0, 0}, 7.5f, 4, 10, {0.2f, 0.45f, 0.12f, 1});
+    m.resetPlacement();
+    m.cone({1.5f, 15, 1}, 4, 4, 8, {0.3f, 0.6f, 0.18f, 1});
+    return m.build();
+}
+
+std::shared_ptr<vl::Mesh> poplarMesh() {
+    MeshBuilder m("Poplar");
+    m.box({0, 1.5f, 0}, {0.8f, 3, 0.8f}, kBark);
+    m.cone({0, 2.5f, 0}, 3.0f, 22, 8, {0.32f, 0.5f, 0.16f, 1});
+    return m.build();
+}
+
+const TreeDef kTrees[] = {{"Pine", pineMesh}, {"Broadleaf", broadleafMesh}, {"Poplar", poplarMesh}};
+
+std::string treePath(const TreeDef& t) { return std::string("Run/Trees/") + t.name; }
+
+vl::ObjectRef buildTree(vl::Engine& e, const TreeDef& def) {
+    vl::GameObject* tree = e.createTemplate(def.name);
+    addDrawable(*tree, def.mesh(), "paint");
+    tree->addComponent<Destroyer>();
+    return tree;
+}
+
+// --- road blocks -----------------------------------------------------------------------------------
+
+std::shared_ptr<vl::Mesh> asphaltMesh(vl::Engine& e) {
+    return cached<vl::Mesh>(e, "mesh/asphalt", [] {
+        return MeshBuilder("Asphalt")
+            .groundQuad(-kRoadHalfWidth, kRoadHalfWidth, 0, kRoadBlockLength, 0, 1, kRoadBlockLength / kAsphaltRepeat,
+                        {1, 1, 1, 1})
+            .build();
+    });
+}
+
+std::shared_ptr<vl::Mesh> shoulderMesh(vl::Engine& e) {
+    return cached<vl::Mesh>(e, "mesh/shoulders", [] {
+        const float in = kRoadHalfWidth, out = kRoadHalfWidth + kShoulderWidth;
+        const float v = kRoadBlockLength / 4;
+        return MeshBuilder("Shoulders")
+            .groundQuad(-out, -in, 0, kRoadBlockLength, 0, 1, v, {1, 1, 1, 1})
+            .groundQuad(in, out, 0, kRoadBlockLength, 0, 1, v, {1, 1, 1, 1})
+            .build();
+    });
+}
+
+std::shared_ptr<vl::Mesh> grassMesh(vl::Engine& e) {
+    return cached<vl::Mesh>(e, "mesh/grass", [] {
+        const float in = kRoadHalfWidth + kShoulderWidth;
+        const float u = (kGrassReach - in) / 8, v = kRoadBlockLength / 8;
+        return MeshBuilder("Grass")
+            .groundQuad(-kGrassReach, -in, 0, kRoadBlockLength, -0.02f, u, v, {1, 1, 1, 1})
+            .groundQuad(in, kGrassReach, 0, kRoadBlockLength, -0.02f, u, v, {1, 1, 1, 1})
+            .build();
+    });
+}
+
+// Crash barriers along both edges: a rail on posts every 16 units.
+std::shared_ptr<vl::Mesh> railMesh(vl::Engine& e) {
+    return cached<vl::Mesh>(e, "mesh/rails", [] {
+        const Color steel{0.72f, 0.74f, 0.78f, 1}, post{0.45f, 0.46f, 0.5f, 1};
+        const float x = kRoadHalfWidth + kShoulderWidth + 0.6f;
+        MeshBuilder m("Rails");
+        for (float side : {-1.0f, 1.0f}) {
+            m.box({side * x, 1.05f, kRoadBlockLength * 0.5f}, {0.15f, 0.45f, kRoadBlockLength}, steel);
+            for (float z = 4; z < kRoadBlockLength; z += 16) m.box({side * (x + 0.2f), 0.5f, z}, {0.2f, 1.0f, 0.2f}, post);
+        }
+        return m.build();
+    });
+}
+
+// Low hills along the horizon on both sides, so the land does not end at a hard edge.
+std::shared_ptr<vl::Mesh> hillsMesh(vl::Engine& e) {
+    return cached<vl::Mesh>(e, "mesh/hills", [] {
+        MeshBuilder m("Hills");
+        for (int i = 0; i < 24; ++i) {
+            for (float side : {-1.0f, 1.0f}) {
+                const uint32_t s = side > 0 ? 1u : 2u;
+                const float z = (static_cast<float>(i) + hash01(static_cast<uint32_t>(i), s, 1)) * kRoadBlockLength / 24;
+                const float x = side * (kGrassReach - 40 + 60 * hash01(static_cast<uint32_t>(i), s, 2));
+                const float r = 90 + 80 * hash01(static_cast<uint32_t>(i), s, 3);
+                const float h = 40 + 70 * hash01(static_cast<uint32_t>(i), s, 4);
+                const float g = 0.85f + 0.15f * hash01(static_cast<uint32_t>(i), s, 5);
+                m.cone({x, -1, z}, r, h, 12, {0.22f * g, 0.42f * g, 0.2f * g, 1});
+            }
+        }
+        return m.build();
+    });
+}
+
+std::shared_ptr<vl::Mesh> rockMesh(vl::Engine& e) {
+    return cached<vl::Mesh>(e, "mesh/rock", [] {
+        const Color stone{0.52f, 0.5f, 0.47f, 1};
+        return MeshBuilder("Rock")
+            .box({0, 1.0f, 0}, {4.5f, 2.2f, 3.2f}, stone)
+            .box({1.2f, 2.3f, 0.4f}, {2.4f, 1.4f, 2.0f}, {0.6f, 0.58f, 0.55f, 1})
+            .box({-1.6f, 0.6f, -1.2f}, {2.0f, 1.2f, 1.8f}, {0.46f, 0.45f, 0.42f, 1})
+            .build();
+    });
+}
+
+// --- city --------------------------------------------------------------------------------------------
+
+constexpr float kPavementWidth = 12;
+
+std::shared_ptr<vl::Mesh> pavementMesh(vl::Engine& e) {
+    return cached<vl::Mesh>(e, "mesh/pavements", [] {
+        const float in = kRoadHalfWidth, w = kPavementWidth;
+        MeshBuilder m("Pavements");
+        for (float side : {-1.0f, 1.0f})
+            m.box({side * (in + w * 0.5f), 0.15f, kRoadBlockLength * 0.5f}, {w, 0.3f, kRoadBlockLength}, {1, 1, 1, 1},
+                  1.0f / 8);
+        // The ground behind the pavements, under and between the buildings.
+        m.groundQuad(-kGrassReach, -(in + w), 0, kRoadBlockLength, 0.29f, 40, kRoadBlockLength / 8, {0.6f, 0.6f, 0.6f, 1});
+        m.groundQuad(in + w, kGrassReach, 0, kRoadBlockLength, 0.29f, 40, kRoadBlockLength / 8, {0.6f, 0.6f, 0.6f, 1});
+        return m.build();
+    });
+}
+
+// Street lamps along both kerbs, every 40 units.
+std::shared_ptr<vl::Mesh> lampMesh(vl::Engine& e) {
+    return cached<vl::Mesh>(e, "mesh/lamps", [] {
+        const Color pole{0.3f, 0.31f, 0.34f, 1}, lamp{1.0f, 0.95f, 0.75f, 1};
+        const float x = kRoadHalfWidth + 1.2f;
+        MeshBuilder m("Lamps");
+        for (float z = 20; z < kRoadBlockLength; z += 40)
+            for (float side : {-1.0f, 1.0f}) {
+                m.box({side * x, 5.0f, z}, {0.35f, 10, 0.35f}, pole);
+                m.box({side * (x - 1.5f), 10.0f, z}, {3.0f, 0.3f, 0.4f}, pole);
+                m.box({side * (x - 2.8f), 9.75f, z}, {0.9f, 0.25f, 0.6f}, lamp);
+            }
+        return m.build();
+    });
+}
+
+constexpr Color kFacades[] = {
+    {0.85f, 0.8f, 0.7f, 1}, {0.7f, 0.72f, 0.78f, 1}, {0.78f, 0.55f, 0.45f, 1}, {0.6f, 0.62f, 0.6f, 1},
+    {0.9f, 0.88f, 0.82f, 1}, {0.55f, 0.6f, 0.7f, 1}, {0.8f, 0.7f, 0.55f, 1},
+};
+
+// The buildings of one stretch of street on both sides: varied widths, depths and heights,
+// facades tiled with windows (one floor and bay per 4 units).
+std::shared_ptr<vl::Mesh> buildingsMesh(vl::Engine& e, uint32_t block, uint32_t chunk) {
+    const std::string key = "mesh/buildings/" + std::to_string(block) + "/" + std::to_string(chunk);
+    return cached<vl::Mesh>(e, key, [block, chunk] {
+        MeshBuilder m("Buildings");
+        const float front = kRoadHalfWidth + kPavementWidth + 1;
+        const float z0 = static_cast<float>(chunk) * kChunkLength;
+        const float z1 = std::min(z0 + kChunkLength, kRoadBlockLength);
+        for (float side : {-1.0f, 1.0f}) {
+            const uint32_t s = side > 0 ? 1u : 2u;
+            uint32_t n = 0;
+            for (float z = z0; z < z1 - 8; ++n) {
+                const uint32_t id = chunk * 64 + n;
+                const float width = std::min(18 + 22 * hash01(block, id, s), z1 - z);
+                const float depth = 20 + 15 * hash01(block, id, s + 4);
+                const float height = 16 + 4 * std::floor(18 * hash01(block, id, s + 8) * hash01(block, id, s + 12));
+                const Color tint = kFacades[static_cast<size_t>(hash01(block, id, s + 16) * 7) % 7];
+                const float setback = 3 * hash01(block, id, s + 20);
+                const float x = side * (front + setback + depth * 0.5f);
+                m.box({x, height * 0.5f, z + width * 0.5f}, {depth, height, width - 0.5f}, tint, 0.25f);
+                // A parapet on the roof.
+                m.box({x, height + 0.5f, z + width * 0.5f}, {depth * 0.9f, 1.0f, (width - 0.5f) * 0.9f},
+                      {tint.r * 0.8f, tint.g * 0.8f, tint.b * 0.8f, 1});
+                z += width + 1 + 4 * hash01(block, id, s + 24);
+            }
+        }
+        return m.build();
+    });
+}
+
+vl::GameObject* part(vl::Engine& e, vl::GameObject* block, const char* name, std::shared_ptr<vl::Mesh> mesh,
+                     const std::string& materialName) {
+    vl::GameObject* g = e.createObject(name, block);
+    addDrawable(*g, std::move(mesh), materialName);
+    return g;
+}
+
+vl::GameObject* buildBlock(vl::Engine& e, RoadStyle style, uint32_t index, float startZ) {
+    vl::GameObject* block = e.createObject(index == 0 ? "RoadBlockA" : "RoadBlockB");
+    block->transform().setPosition({0, 0, startZ});
+
+    // The slab the car drives through, a little way into the block.
+    auto* slab = block->addComponent<vl::BoxCollider>();
+    slab->setTrigger(true);
+    slab->setCenter({0, 8, kTriggerInset});
+    slab->setSize({2 * (kRoadHalfWidth + 30), 16, 2});
+    block->addComponent<RoadGenerator>();
+
+    part(e, block, "Asphalt", asphaltMesh(e), "asphalt");
+    if (style == RoadStyle::Highway) {
+        part(e, block, "Shoulders", shoulderMesh(e), "shoulder");
+        part(e, block, "Grass", grassMesh(e), "grass");
+        part(e, block, "Rails", railMesh(e), "paint");
+        part(e, block, "Hills", hillsMesh(e), "paint");
+        // Boulders out on the grass, each turned its own way once.
+        for (uint32_t i = 0; i < kRocksPerBlock; ++i) {
+            const float side = (i % 2) ? 1.0f : -1.0f;
+            vl::GameObject* rock = part(e, block, "Rock", rockMesh(e), "paint");
+            const float z = (static_cast<float>(i) + hash01(index, i, 30)) * kRoadBlockLength / kRocksPerBlock;
+            rock->transform().setLocalPosition({side * (46 + 12 * hash01(index, i, 31)), 0, z});
+            const float s = 0.8f + 0.8f * hash01(index, i, 32);
+            rock->transform().setLocalScale({s, s, s});
+            rock->addComponent<rockRotate>();
+        }
+    } else {
+        part(e, block, "Pavements", pavementMesh(e), "pavement");
+        part(e, block, "Lamps", lampMesh(e), "paint");
+        const auto chunks = static_cast<uint32_t>(std::ceil(kRoadBlockLength / kChunkLength));
+        for (uint32_t c = 0; c < chunks; ++c) part(e, block, "Buildings", buildingsMesh(e, index, c), "windows");
+    }
+    return block;
+}
+
+}  // namespace
+
+void registerScenery(vl::Engine& e) {
+    for (const TreeDef& t : kTrees)
+        e.registerResource(treePath(t), [&t](vl::Engine& en) { return buildTree(en, t); });
+}
+
+std::vector<vl::ObjectRef> treeTemplates(vl::Engine& e) {
+    std::vector<vl::ObjectRef> out;
+    for (const TreeDef& t : kTrees) out.emplace_back(e.loadResource(treePath(t)));
+    out.push_back(out.front());  // the last entry is never drawn
+    return out;
+}
+
+std::vector<vl::GameObject*> buildRoad(vl::Engine& e, RoadStyle style) {
+    vl::GameObject* a = buildBlock(e, style, 0, kFirstBlockStartZ);
+    vl::GameObject* b = buildBlock(e, style, 1, kFirstBlockStartZ + kRoadBlockLength);
+    a->getComponent<RoadGenerator>()->otherRoadBlock = b;
+    b->getComponent<RoadGenerator>()->otherRoadBlock = a;
+    return {a, b};
+}
+
+}  // namespace vorland::content

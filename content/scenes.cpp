@@ -1,0 +1,23 @@
+#include "content/scenes.h"
+
+#include <string>
+
+#include "content/run_layout.h"
+#include "content/run_scenes.h"
+#include "content/templates.h"
+#include "platform/engine.h"
+
+namespace vorland {
+
+void registerGameScenes(vl::Engine& engine) {
+    content::registerPlayerCars(engine);
+    content::registerTraffic(engine);
+    content::registerPickups(engine);
+    content::registerScenery(engine);
+    engine.registerScene(std::string(content::kHighwayScene), content::kHighwayBuildIndex,
+                         [](vl::Engine& e) { content::buildRunScene(e, content::RoadStyle::Highway); });
+    engine.registerScene(std::string(content::kCityScene), content::kCityBuildIndex,
+                         [](vl::Engine& e) { content::buildRunScene(e, content::RoadStyle::City); });
+}
+
+}  // namespace vorland

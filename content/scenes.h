@@ -1,0 +1,14 @@
+#pragma once
+// The game's scene data: registers the run scenes "highWayGameplay" (build index 2) and
+// "cityGameplay" (3), and the run's templates as resources, on an engine. Call once per engine,
+// before the first scene load.
+
+namespace vl {
+class Engine;
+}
+
+namespace vorland {
+
+void registerGameScenes(vl::Engine& engine);
+
+}  // namespace vorland

@@ -1,0 +1,48 @@
+#pragma once
+// Body and wheel meshes shared by the player cars and the traffic: a few proportions and a paint
+// colour describe a car, a van or a lorry. Vehicles face +z (their direction of travel); the
+// ground is y = 0 and the body is centred on x = 0 and z = 0.
+
+#include <memory>
+#include <string>
+
+#include "platform/render.h"
+
+namespace vorland::content {
+
+enum class BodyStyle {
+    Saloon,    // bonnet, cabin with sloped screens, boot
+    Sports,    // low, long bonnet, short cabin, optional spoiler
+    Formula,   // open-wheel racer: narrow tub, nose, front and rear wings, driver's helmet
+    PickupCab, // tall cab in front, open load bed behind
+    Box,       // one tall box with a short sloped nose (vans, minibuses)
+    Bus,       // a long box with a band of windows
+    Lorry,     // cab in front, separate cargo box or tank behind
+};
+
+struct BodySpec {
+    BodyStyle style = BodyStyle::Saloon;
+    vl::Color paint{0.8f, 0.1f, 0.1f, 1};
+    vl::Color trim{0.15f, 0.15f, 0.17f, 1};   // bumpers, sills
+    vl::Color cargo{0.9f, 0.9f, 0.9f, 1};     // lorry box or tank
+    float width = 4;
+    float length = 8.6f;
+    float height = 2.6f;       // overall, from the ground
+    float rideHeight = 0.45f;  // underside above the ground
+    float wheelRadius = 0.8f;
+    bool spoiler = false;
+    bool roofSign = false;     // taxi sign, lorry horn bar
+    bool tank = false;         // lorry carries a round tank instead of a box
+};
+
+// The body of a vehicle (everything but the wheels) as one mesh.
+std::shared_ptr<vl::Mesh> bodyMesh(const std::string& name, const BodySpec& spec);
+// One wheel centred on its own origin, axle along x.
+std::shared_ptr<vl::Mesh> wheelMesh(const std::string& name, float radius, float width);
+// Both wheels of an axle, track apart, centred on the axle's origin: spinning the axle object
+// about x turns both wheels.
+std::shared_ptr<vl::Mesh> axleMesh(const std::string& name, float radius, float width, float track);
+// Exhaust flames pointing backwards (-z) from two pipes `spacing` apart at the given height.
+std::shared_ptr<vl::Mesh> flameMesh(const std::string& name, float spacing, float height);
+
+}  // namespace vorland::content

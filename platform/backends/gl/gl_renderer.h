@@ -1,0 +1,113 @@
+#pragma once
+// The OpenGL renderer: draws the engine's renderer model (cameras, drawables, world-space text) and
+// the retained interface layer into the current GL context (OpenGL 3.3 core or OpenGL ES 3.0).
+//
+// What a frame draws, for each enabled camera in drawing order (Renderer::cameras()):
+//   - the clear: Skybox -> depth cleared and a vertical gradient sky painted over the screen (zenith
+//     blue to a pale horizon, the fog colour when the camera has fog, grey below the horizon;
+//     following the camera's pitch); SolidColor -> colour and
+//     depth cleared to backgroundColor; Depth -> depth only; Nothing -> nothing. Every camera draws
+//     the whole screen (the engine's cameras have no viewport rectangle).
+//   - the drawables on layers in the camera's culling mask whose world bounds the camera sees;
+//     each material slot of a drawable draws the mesh once with that material (null slots and
+//     meshes with bad indices are skipped; a bad mesh logs one line).
+//   - opaque pass: Lit, Unlit and Cutout materials sorted by render queue, then shader, material,
+//     texture and mesh; draws of the same mesh and material are instanced together (front to back
+//     within a batch). Then the transparent pass: Transparent materials by render queue, then back
+//     to front, blended, without depth writes. Then TextMesh text on the camera's layers.
+//   - Lit: vertex colour x "_Color" x "_MainTex" (offset and scale applied), one directional light
+//     plus ambient, exponential-squared fog (Camera::fogDensity, fogColor). Unlit: colour x
+//     texture. Cutout: unlit, fragments with alpha below "_Cutoff" discarded (0.5 when the material
+//     has no "_Cutoff"). Transparent: unlit, alpha blended. Faces are not culled (the game's
+//     procedural meshes may wind either way).
+// Then the interface layer, in screen pixels over everything: every live UiImage and UiText on an
+// object with a UiRect, in creation order of the components, clipped by the screen rectangles of
+// ancestors whose UiRect clipsChildren. UiText is centred vertically in its rectangle, aligned
+// horizontally as asked, wrapped at spaces to the rectangle's width; fontSize is in canvas units
+// (scaled by screen height / UiSystem::kReferenceHeight).
+//
+// TextMesh: the text lies in its object's local x/y plane (readable from a camera looking along
+// +z), one em is characterSize world units at scale 1, lines stack downwards, and the anchor
+// names the point of the text block at the object's origin (its horizontal part also aligns the
+// lines). Text uses DejaVu Sans (bold: DejaVu Sans Bold) found at run time (see font.h).
+//
+// GPU caches: vertex buffers per Mesh and textures per Texture, uploaded again when the object's
+// version changes and freed a little after the object itself is gone. Anisotropic filtering is
+// never used (it ruins software GL). Smooth textures are trilinear-mipmapped, others nearest.
+//
+// The backend needs the GL context it was made in to be current in every call.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace vl {
+class Log;
+namespace desktop {
+class DesktopWindow;
+}
+}  // namespace vl
+
+namespace vl::gl {
+
+struct RendererOptions {
+    // Drawable size in pixels, asked before each frame; the viewport and the interface layer use it.
+    // Empty: the engine's screen size (Renderer::screenWidth/Height).
+    std::function<void(int& width, int& height)> drawableSize;
+    // Asked before each frame: false skips drawing (a minimised window).
+    std::function<bool()> shouldDraw;
+    // True while the GL context the renderer was made in exists. Once it reads false the renderer
+    // draws nothing and frees no GL objects (they went with the context). Empty: always alive.
+    std::shared_ptr<const bool> contextAlive;
+    // Font files; empty picks DejaVu Sans from the system's font folders.
+    std::string fontPath;
+    std::string boldFontPath;
+};
+
+// Frame statistics of the latest drawFrame (benchmarks and tests).
+struct FrameStats {
+    int cameras = 0;
+    int drawCalls = 0;        // glDraw* calls
+    int instances = 0;        // mesh copies drawn
+    int uiElements = 0;
+    int textGlyphs = 0;
+    bool drawn = false;
+};
+
+class GlRenderer : public RenderBackend {
+public:
+    // Makes the programs and shared buffers in the current context. A context without the
+    // needed features leaves the renderer off (ok() false, one log line; drawFrame draws nothing).
+    GlRenderer(Log& log, RendererOptions options);
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    void drawFrame(Engine& engine) override;
+    bool ok() const;
+    const FrameStats& lastFrame() const;
+    // Whether the text font was found and loaded (false: text is not drawn).
+    bool hasFont() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+std::unique_ptr<GlRenderer> makeGlRenderer(Log& log, RendererOptions options = {});
+// A renderer for the window's context: the viewport follows its drawable size and nothing is
+// drawn while it is minimised. The renderer may outlive the window (it then draws nothing).
+std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log);
+
+// Reads the current default framebuffer's back buffer (width x height pixels from the bottom-left,
+// RGBA, rows bottom-up) into rgba. Call before the swap. False when there is no context.
+bool readFramePixels(int width, int height, std::vector<uint8_t>& rgba);
+
+// Reads the current default framebuffer's back buffer (width x height pixels from the bottom-left)
+// and writes it to path as a PNG the right way up. Call before the swap. False with one log line.
+bool saveScreenshot(const std::string& path, int width, int height, Log& log);
+
+}  // namespace vl::gl

@@ -1,0 +1,202 @@
+#include "platform/backends/gl/gl_shaders.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace vl::gl {
+
+namespace {
+
+constexpr const char* kDesktopPreamble = "#version 330 core\n";
+constexpr const char* kEsPreamble =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "precision highp int;\n"
+    "precision mediump sampler2D;\n";
+
+constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+layout(location = 8) in vec3 aNormalM0;
+layout(location = 9) in vec3 aNormalM1;
+layout(location = 10) in vec3 aNormalM2;
+
+uniform mat4 uView;
+uniform mat4 uProjection;
+uniform vec4 uTexST;  // xy scale, zw offset
+
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vViewPosition;
+
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 viewPosition = uView * (model * vec4(aPosition, 1.0));
+    gl_Position = uProjection * viewPosition;
+    vNormal = mat3(aNormalM0, aNormalM1, aNormalM2) * aNormal;
+    vUv = aUv * uTexST.xy + uTexST.zw;
+    vColor = aColor;
+    vViewPosition = viewPosition.xyz;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform vec3 uLightDirection;  // towards the light, unit length
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uCutoff;
+
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vViewPosition;  // the distance is taken per fragment: road quads are hundreds of units long
+
+layout(location = 0) out vec4 fragColor;
+
+void main() {
+    vec4 c = vColor * uColor * texture(uTexture, vUv);
+#ifdef CUTOUT
+    if (c.a < uCutoff) discard;
+#endif
+#ifdef LIT
+    float len = length(vNormal);
+    float diffuse = len > 0.0 ? max(dot(vNormal / len, uLightDirection), 0.0) : 0.0;
+    c.rgb *= uAmbient + uLightColor * diffuse;
+    float f = uFogDensity * length(vViewPosition);
+    c.rgb = mix(uFogColor, c.rgb, clamp(exp(-f * f), 0.0, 1.0));
+    c.a = 1.0;
+#endif
+    fragColor = c;
+}
+)";
+
+constexpr const char* kOverlayVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uMatrix;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    gl_Position = uMatrix * vec4(aPosition, 1.0);
+    vUv = aUv;
+    vColor = aColor;
+}
+)";
+
+constexpr const char* kOverlayFragment = R"(
+uniform sampler2D uTexture;
+in vec2 vUv;
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = vColor * texture(uTexture, vUv);
+}
+)";
+
+const char* defines(ProgramKind kind) {
+    switch (kind) {
+    case ProgramKind::Lit: return "#define LIT 1\n";
+    case ProgramKind::Cutout: return "#define CUTOUT 1\n";
+    default: return "";
+    }
+}
+
+GLuint compileStage(GLenum type, const std::string& source, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> buf(static_cast<size_t>(len > 1 ? len : 1), '\0');
+        glGetShaderInfoLog(s, static_cast<GLsizei>(buf.size()), nullptr, buf.data());
+        error = buf.data();
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+std::string firstLine(const std::string& text) {
+    const size_t end = text.find('\n');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+}  // namespace
+
+const char* programName(ProgramKind kind) {
+    switch (kind) {
+    case ProgramKind::Lit: return "lit";
+    case ProgramKind::Unlit: return "unlit";
+    case ProgramKind::Cutout: return "cutout";
+    case ProgramKind::Transparent: return "transparent";
+    case ProgramKind::Overlay: return "overlay";
+    }
+    return "?";
+}
+
+std::string shaderSource(ProgramKind kind, ShaderStage stage, bool gles) {
+    std::string s = gles ? kEsPreamble : kDesktopPreamble;
+    s += defines(kind);
+    const bool vertex = stage == ShaderStage::Vertex;
+    switch (kind) {
+    case ProgramKind::Overlay: s += vertex ? kOverlayVertex : kOverlayFragment; break;
+    default: s += vertex ? kMeshVertex : kMeshFragment; break;
+    }
+    return s;
+}
+
+bool contextIsGles() { return !epoxy_is_desktop_gl(); }
+
+unsigned compileProgram(ProgramKind kind, bool gles, Log& log) {
+    std::string error;
+    const GLuint vs = compileStage(GL_VERTEX_SHADER, shaderSource(kind, ShaderStage::Vertex, gles), error);
+    GLuint fs = 0;
+    if (vs) fs = compileStage(GL_FRAGMENT_SHADER, shaderSource(kind, ShaderStage::Fragment, gles), error);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        log.write(std::string("render: the ") + programName(kind) + " shader does not compile: " +
+                  firstLine(error));
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> buf(static_cast<size_t>(len > 1 ? len : 1), '\0');
+        glGetProgramInfoLog(p, static_cast<GLsizei>(buf.size()), nullptr, buf.data());
+        log.write(std::string("render: the ") + programName(kind) + " shader does not link: " +
+                  firstLine(buf.data()));
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+}  // namespace vl::gl

@@ -1,0 +1,513 @@
+#include "platform/backends/sdl/desktop_window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "platform/backends/gl/gl_renderer.h"
+#include "platform/backends/sdl/desktop_controls.h"
+#include "platform/engine.h"
+
+namespace vl::desktop {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Key keyFromScancode(SDL_Scancode s) {
+    switch (s) {
+    case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_AC_BACK: return Key::Escape;
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Return;
+    case SDL_SCANCODE_LEFT: return Key::Left;
+    case SDL_SCANCODE_RIGHT: return Key::Right;
+    case SDL_SCANCODE_UP: return Key::Up;
+    case SDL_SCANCODE_DOWN: return Key::Down;
+    case SDL_SCANCODE_A: return Key::A;
+    case SDL_SCANCODE_B: return Key::B;
+    case SDL_SCANCODE_D: return Key::D;
+    case SDL_SCANCODE_N: return Key::N;
+    case SDL_SCANCODE_P: return Key::P;
+    case SDL_SCANCODE_Q: return Key::Q;
+    case SDL_SCANCODE_S: return Key::S;
+    case SDL_SCANCODE_W: return Key::W;
+    case SDL_SCANCODE_F11: return Key::F11;
+    case SDL_SCANCODE_F12: return Key::F12;
+    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+    case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
+    case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
+    default: return Key::None;
+    }
+}
+
+Key keyFromPadButton(Uint8 b) {
+    switch (b) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+    case SDL_CONTROLLER_BUTTON_A: return Key::Space;
+    case SDL_CONTROLLER_BUTTON_B: case SDL_CONTROLLER_BUTTON_BACK: return Key::Escape;
+    case SDL_CONTROLLER_BUTTON_START: return Key::Return;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::RightCtrl;
+    default: return Key::None;
+    }
+}
+
+ScreenOrientation orientationOf(SDL_DisplayOrientation o) {
+    switch (o) {
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED: return ScreenOrientation::PortraitFlipped;
+    case SDL_ORIENTATION_LANDSCAPE: return ScreenOrientation::Landscape;
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: return ScreenOrientation::LandscapeFlipped;
+    default: return ScreenOrientation::Portrait;
+    }
+}
+
+constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+
+}  // namespace
+
+struct DesktopWindow::Impl {
+    Log& log;
+    WindowOptions options;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    Uint32 subsystems = 0;
+    bool gles = false;
+    bool vsync = false;
+    int refreshRate = 60;
+
+    bool quit = false;
+    bool minimised = false;
+    bool focus = true;
+    bool keepAwake = false;
+    int drawW = 0, drawH = 0;
+
+    // Keys as the devices hold them: keyboard and gamepad separately, the game sees either.
+    std::array<bool, kKeys> keyboardKeys{};
+    std::array<bool, kKeys> padKeys{};
+    std::array<bool, kKeys> reported{};
+
+    bool mouseHeld = false;
+    bool touchHeld = false;
+    SDL_FingerID finger = 0;
+    Vec2 pointer{0, 0};
+
+    VirtualTilt virtualTilt;
+    SDL_GameController* pad = nullptr;
+    SDL_JoystickID padId = -1;
+    float stickX = 0;
+    SDL_Sensor* accelerometer = nullptr;
+    Vec3 acceleration{0, 0, 0};
+
+    bool firstFrame = true;
+    Clock::time_point lastFrame{};
+    // Shared with renderers; a new token for each context.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(false);
+
+    explicit Impl(Log& l) : log(l) {}
+
+    bool tryOpen(bool es) {
+        SDL_GL_ResetAttributes();
+        if (es) {
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        } else {
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        }
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+        flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  std::max(1, options.width), std::max(1, options.height), flags);
+        if (!window) return false;
+        context = SDL_GL_CreateContext(window);
+        if (!context || SDL_GL_MakeCurrent(window, context) != 0) {
+            if (context) SDL_GL_DeleteContext(context);
+            context = nullptr;
+            SDL_DestroyWindow(window);
+            window = nullptr;
+            return false;
+        }
+        gles = es;
+        alive = std::make_shared<bool>(true);
+        return true;
+    }
+
+    bool open(const WindowOptions& o) {
+        options = o;
+        SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            log.write(std::string("window: cannot start SDL video: ") + SDL_GetError());
+            return false;
+        }
+        subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+        // Gamepads and sensors are optional.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) subsystems |= SDL_INIT_GAMECONTROLLER;
+        if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) subsystems |= SDL_INIT_SENSOR;
+
+        const bool opened = options.gles ? tryOpen(true) : (tryOpen(false) || tryOpen(true));
+        if (!opened) {
+            log.write(std::string("window: cannot open an OpenGL 3.3 or OpenGL ES 3.0 window: ") + SDL_GetError());
+            shutDown();
+            return false;
+        }
+        vsync = options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+        if (!options.vsync) SDL_GL_SetSwapInterval(0);
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(window);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+            refreshRate = std::clamp(mode.refresh_rate, 30, 240);
+
+        if (subsystems & SDL_INIT_SENSOR) {
+            for (int i = 0; i < SDL_NumSensors() && !accelerometer; ++i)
+                if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer = SDL_SensorOpen(i);
+        }
+        SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+        quit = false;
+        minimised = false;
+        focus = true;
+        firstFrame = true;
+        return true;
+    }
+
+    void shutDown() {
+        if (pad) SDL_GameControllerClose(pad);
+        pad = nullptr;
+        padId = -1;
+        if (accelerometer) SDL_SensorClose(accelerometer);
+        accelerometer = nullptr;
+        *alive = false;
+        if (previousFrame && context) glDeleteSync(previousFrame);
+        previousFrame = nullptr;
+        if (context) SDL_GL_DeleteContext(context);
+        context = nullptr;
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        if (keepAwake) SDL_EnableScreenSaver();
+        keepAwake = false;
+        if (subsystems) SDL_QuitSubSystem(subsystems);
+        subsystems = 0;
+    }
+
+    int targetFps() const { return options.maxFps > 0 ? options.maxFps : refreshRate; }
+
+    // Swaps, then lets at most one frame wait in the GL queue: some drivers (the offscreen one,
+    // software GL without a display) never block in the swap, and queued frames then pile up
+    // without bound in time and memory.
+    void present() {
+        if (!window) return;
+        SDL_GL_SwapWindow(window);
+        if (previousFrame) {
+            glClientWaitSync(previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNanoseconds);
+            glDeleteSync(previousFrame);
+        }
+        previousFrame = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+    }
+    static constexpr GLuint64 kFrameWaitNanoseconds = 1'000'000'000;
+    GLsync previousFrame = nullptr;
+
+    Vec2 mouseToScreen(int x, int y) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        if (ww <= 0 || wh <= 0) return {static_cast<float>(x), static_cast<float>(y)};
+        const float sx = static_cast<float>(drawW) / static_cast<float>(ww);
+        const float sy = static_cast<float>(drawH) / static_cast<float>(wh);
+        // The centre of the pixel under the mouse, counted from the bottom edge.
+        return {(static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(wh - y) - 0.5f) * sy};
+    }
+
+    Vec2 fingerToScreen(float x, float y) const {
+        return {x * static_cast<float>(drawW), (1.0f - y) * static_cast<float>(drawH)};
+    }
+
+    void setPadKey(Key k, bool held) {
+        if (k != Key::None) padKeys[static_cast<size_t>(k)] = held;
+    }
+
+    void releaseAll(Input& input) {
+        keyboardKeys.fill(false);
+        padKeys.fill(false);
+        if (mouseHeld || touchHeld) input.setPointer(false, pointer);
+        mouseHeld = touchHeld = false;
+        virtualTilt.reset();
+    }
+
+    void handle(const SDL_Event& e, Engine& engine) {
+        Input& input = engine.input();
+        switch (e.type) {
+        case SDL_QUIT:
+            quit = true;
+            engine.quit();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                quit = true;
+                engine.quit();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED: case SDL_WINDOWEVENT_HIDDEN: minimised = true; break;
+            case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_MAXIMIZED:
+                minimised = false;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: focus = true; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                focus = false;
+                releaseAll(input);
+                break;
+            default: break;
+            }
+            break;
+        case SDL_KEYDOWN: case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            const Key k = keyFromScancode(e.key.keysym.scancode);
+            if (k == Key::None) break;
+            if (down && !e.key.repeat && k == Key::F11) setFullscreen(!isFullscreen());
+            keyboardKeys[static_cast<size_t>(k)] = down;
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || touchHeld) break;
+            mouseHeld = e.type == SDL_MOUSEBUTTONDOWN;
+            pointer = mouseToScreen(e.button.x, e.button.y);
+            input.setPointer(mouseHeld, pointer);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || touchHeld) break;
+            pointer = mouseToScreen(e.motion.x, e.motion.y);
+            input.movePointer(pointer);
+            break;
+        case SDL_FINGERDOWN:
+            if (touchHeld || mouseHeld) break;
+            touchHeld = true;
+            finger = e.tfinger.fingerId;
+            pointer = fingerToScreen(e.tfinger.x, e.tfinger.y);
+            input.setPointer(true, pointer);
+            break;
+        case SDL_FINGERMOTION:
+            if (!touchHeld || e.tfinger.fingerId != finger) break;
+            pointer = fingerToScreen(e.tfinger.x, e.tfinger.y);
+            input.movePointer(pointer);
+            break;
+        case SDL_FINGERUP:
+            if (!touchHeld || e.tfinger.fingerId != finger) break;
+            touchHeld = false;
+            pointer = fingerToScreen(e.tfinger.x, e.tfinger.y);
+            input.setPointer(false, pointer);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!pad && SDL_IsGameController(e.cdevice.which)) {
+                pad = SDL_GameControllerOpen(e.cdevice.which);
+                if (pad) padId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (pad && e.cdevice.which == padId) {
+                SDL_GameControllerClose(pad);
+                pad = nullptr;
+                padId = -1;
+                stickX = 0;
+                padKeys.fill(false);
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN: case SDL_CONTROLLERBUTTONUP:
+            if (pad && e.cbutton.which == padId)
+                setPadKey(keyFromPadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (pad && e.caxis.which == padId && e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                stickX = stickAxis(e.caxis.value);
+            break;
+        case SDL_SENSORUPDATE:
+            if (accelerometer && e.sensor.which == SDL_SensorGetInstanceID(accelerometer)) {
+                const Vec3 raw{e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]};
+                const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+                acceleration = tiltFromAccelerometer(raw, orientationOf(SDL_GetDisplayOrientation(std::max(0, display))));
+            }
+            break;
+        default: break;
+        }
+    }
+
+    void pump(Engine& engine, float dt) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e, engine);
+        if (!window) return;
+        Input& input = engine.input();
+
+        for (size_t k = 1; k < kKeys; ++k) {
+            const bool held = keyboardKeys[k] || padKeys[k];
+            if (held != reported[k]) {
+                input.setKey(static_cast<Key>(k), held);
+                reported[k] = held;
+            }
+        }
+        auto held = [this](Key k) { return reported[static_cast<size_t>(k)]; };
+        virtualTilt.update(dt, held(Key::Left) || held(Key::A), held(Key::Right) || held(Key::D));
+        const float x = combineTiltX(virtualTilt.value(), pad != nullptr, stickX, accelerometer != nullptr,
+                                     acceleration.x);
+        input.setAcceleration({x, acceleration.y, acceleration.z});
+
+        SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+        if (drawW > 0 && drawH > 0) engine.renderer().setScreenSize(drawW, drawH);
+        engine.app().hasFocus = focus;
+        if (engine.app().keepScreenAwake != keepAwake) {
+            keepAwake = engine.app().keepScreenAwake;
+            if (keepAwake) SDL_DisableScreenSaver(); else SDL_EnableScreenSaver();
+        }
+    }
+
+    bool isFullscreen() const {
+        return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+
+    void setFullscreen(bool on) {
+        if (!window) return;
+        if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            log.write(std::string("window: cannot switch fullscreen: ") + SDL_GetError());
+        SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+    }
+
+    float waitForNextFrame() {
+        const Clock::time_point now = Clock::now();
+        if (firstFrame) {
+            firstFrame = false;
+            lastFrame = now;
+            return 0;
+        }
+        const double fps = minimised ? kMinimisedFps : std::max(1, targetFps());
+        const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        const Clock::time_point due = lastFrame + period;
+        Clock::time_point t = now;
+        if (t < due) {
+            std::this_thread::sleep_until(due);
+            t = Clock::now();
+        }
+        const float dt = std::chrono::duration<float>(t - lastFrame).count();
+        // Keep the rhythm when on time or a little late; start afresh after a long frame.
+        lastFrame = t - due < period ? due : t;
+        return dt;
+    }
+
+    void push(const SyntheticEvent& s) {
+        SDL_Event e{};
+        const Uint32 windowId = window ? SDL_GetWindowID(window) : 0;
+        using T = SyntheticEvent::Type;
+        auto windowEvent = [&](SDL_WindowEventID id) {
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = windowId;
+            e.window.event = static_cast<Uint8>(id);
+        };
+        switch (s.type) {
+        case T::MouseDown: case T::MouseUp:
+            e.type = s.type == T::MouseDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.windowID = windowId;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = s.type == T::MouseDown ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = static_cast<Sint32>(s.x);
+            e.button.y = static_cast<Sint32>(s.y);
+            break;
+        case T::MouseMove:
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = windowId;
+            e.motion.x = static_cast<Sint32>(s.x);
+            e.motion.y = static_cast<Sint32>(s.y);
+            break;
+        case T::FingerDown: case T::FingerUp: case T::FingerMove:
+            e.type = s.type == T::FingerDown ? SDL_FINGERDOWN : s.type == T::FingerUp ? SDL_FINGERUP : SDL_FINGERMOTION;
+            e.tfinger.touchId = 1;
+            e.tfinger.fingerId = s.finger;
+            e.tfinger.x = s.x;
+            e.tfinger.y = s.y;
+            e.tfinger.pressure = 1;
+            e.tfinger.windowID = windowId;
+            break;
+        case T::KeyDown: case T::KeyUp:
+            e.type = s.type == T::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.windowID = windowId;
+            e.key.state = s.type == T::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+            e.key.keysym.scancode = SDL_GetScancodeFromName(s.key.c_str());
+            e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+            break;
+        case T::FocusLost: windowEvent(SDL_WINDOWEVENT_FOCUS_LOST); break;
+        case T::FocusGained: windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); break;
+        case T::Minimised: windowEvent(SDL_WINDOWEVENT_MINIMIZED); break;
+        case T::Restored: windowEvent(SDL_WINDOWEVENT_RESTORED); break;
+        case T::Resized:
+            // A real resize: SDL reports it the way a window manager's would.
+            if (window) SDL_SetWindowSize(window, std::max(1, s.width), std::max(1, s.height));
+            return;
+        case T::Quit: e.type = SDL_QUIT; break;
+        }
+        SDL_PushEvent(&e);
+    }
+};
+
+DesktopWindow::DesktopWindow(Log& log) : impl_(std::make_unique<Impl>(log)) {}
+
+DesktopWindow::~DesktopWindow() { close(); }
+
+bool DesktopWindow::open(const WindowOptions& options) {
+    if (impl_->window) close();
+    return impl_->open(options);
+}
+
+void DesktopWindow::close() { impl_->shutDown(); }
+bool DesktopWindow::isOpen() const { return impl_->window != nullptr; }
+
+std::string DesktopWindow::contextDescription() const {
+    if (!impl_->window) return "no window";
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(impl_->gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " (" + (renderer ? renderer : "?") + ")";
+}
+
+void DesktopWindow::pumpEvents(Engine& engine, float dt) { impl_->pump(engine, dt); }
+bool DesktopWindow::quitRequested() const { return impl_->quit; }
+bool DesktopWindow::minimised() const { return impl_->minimised; }
+bool DesktopWindow::hasFocus() const { return impl_->focus; }
+int DesktopWindow::drawableWidth() const { return impl_->drawW; }
+int DesktopWindow::drawableHeight() const { return impl_->drawH; }
+void DesktopWindow::setFullscreen(bool on) { impl_->setFullscreen(on); }
+bool DesktopWindow::fullscreen() const { return impl_->isFullscreen(); }
+
+void DesktopWindow::present() { impl_->present(); }
+
+float DesktopWindow::waitForNextFrame() { return impl_->waitForNextFrame(); }
+int DesktopWindow::targetFps() const { return impl_->targetFps(); }
+bool DesktopWindow::vsyncOn() const { return impl_->vsync; }
+
+bool DesktopWindow::saveScreenshot(const std::string& path) {
+    if (!impl_->window) {
+        impl_->log.write("screenshot: no window; '" + path + "' not written");
+        return false;
+    }
+    return gl::saveScreenshot(path, impl_->drawW, impl_->drawH, impl_->log);
+}
+
+bool DesktopWindow::readFrame(std::vector<uint8_t>& rgba) {
+    return impl_->window && gl::readFramePixels(impl_->drawW, impl_->drawH, rgba);
+}
+
+void DesktopWindow::pushEvent(const SyntheticEvent& e) { impl_->push(e); }
+std::shared_ptr<const bool> DesktopWindow::contextAlive() const { return impl_->alive; }
+void* DesktopWindow::nativeWindow() const { return impl_->window; }
+
+}  // namespace vl::desktop

@@ -1,0 +1,143 @@
+#pragma once
+// The desktop window: an SDL2 window with an OpenGL context, its event pump, desktop controls and
+// frame pacing. Include this header, not SDL: it names no SDL type.
+//
+// Desktop controls, as the game reads them through vl::Input (written by pumpEvents):
+//   pointer   the left mouse button, or the first touch (further fingers are ignored until it
+//             lifts). Positions are drawable pixels with the origin at the bottom-left corner
+//             (SDL's window y runs top-down and is flipped; window points are scaled to drawable
+//             pixels on high-density displays). Every move feeds movePointer, so drags arrive.
+//   keys      Escape and the Android back button (AC Back) -> Key::Escape, the back key;
+//             Space, Return (and keypad Enter), the four arrows, A B D N P Q S W, F11, F12,
+//             Left Shift, Left Ctrl, Right Ctrl -> the Key of the same name.
+//             F11 also toggles fullscreen (the game still sees the key).
+//   gamepad   d-pad -> the arrow keys; A -> Space; B and Back -> Escape; Start -> Return;
+//             right shoulder -> Right Ctrl; the left stick's x -> tilt (see below).
+//   tilt      Input::acceleration(): see desktop_controls.h. A real accelerometer (SDL_SENSOR_ACCEL,
+//             m/s^2 divided by standard gravity, sign so that tilting right gives x > 0) when SDL
+//             reports one; the keyboard's Left/Right or A/D ramp a virtual tilt towards +-1 and back
+//             to 0 at 3 per second; a gamepad's left stick gives it directly (dead zone 0.15).
+//
+// Window behaviour:
+//   - The engine's screen size (Renderer::setScreenSize) follows the drawable size on every pump,
+//     so resizing and fullscreen keep the picture and pointer coordinates in step.
+//   - Minimised (or hidden): minimised() is true; the GL renderer skips drawing, and
+//     waitForNextFrame() paces at kMinimisedFps. The engine keeps running (the game's clock and
+//     sounds go on; pausing is the game's business, told through ApplicationState::hasFocus).
+//   - Focus lost / gained -> ApplicationState::hasFocus; on focus loss held keys and the pointer are
+//     released, so nothing stays pressed while the player is elsewhere.
+//   - ApplicationState::keepScreenAwake switches the screen saver off while it is true.
+//   - Closing the window (or SDL_QUIT) sets quitRequested() and calls Engine::quit().
+//
+// Frame pacing: vsync is asked for (SDL_GL_SetSwapInterval(1)); some servers refuse or ignore it
+// (Xvfb, the offscreen driver), so waitForNextFrame() also sleeps until one display period
+// (the display's refresh rate, 60 Hz when unknown) has passed since the previous frame. A static
+// screen therefore never spins a core.
+//
+// Threading: every call on the thread that opened the window.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vl {
+class Engine;
+class Log;
+}  // namespace vl
+
+namespace vl::desktop {
+
+struct WindowOptions {
+    std::string title = "Vorland Highway";
+    int width = 1280;             // window size in screen points
+    int height = 720;
+    bool fullscreen = false;      // desktop-resolution fullscreen
+    bool resizable = true;
+    bool hidden = false;          // no window on screen (tests, benchmarks); still renders
+    bool vsync = true;
+    // Frame rate waitForNextFrame() paces to; 0 takes the display's refresh rate (60 when unknown).
+    int maxFps = 0;
+    // Ask for an OpenGL ES 3.0 context instead of OpenGL 3.3 core (the shaders accept both).
+    // When the 3.3 core context cannot be made, open() tries ES 3.0 by itself.
+    bool gles = false;
+};
+
+// One synthetic device event, pushed into SDL's queue as the device would send it (tests and
+// automation). Coordinates are window points with SDL's top-left origin; for fingers 0..1.
+struct SyntheticEvent {
+    enum class Type {
+        MouseDown, MouseUp, MouseMove, FingerDown, FingerUp, FingerMove, KeyDown, KeyUp,
+        FocusLost, FocusGained, Minimised, Restored, Resized, Quit,
+    };
+    Type type = Type::MouseMove;
+    float x = 0, y = 0;
+    int64_t finger = 0;
+    std::string key = {};         // SDL's scancode name: "Escape", "Right Ctrl", "A", "F11", ...
+    int width = 0, height = 0;    // Resized
+};
+
+class DesktopWindow {
+public:
+    static constexpr int kMinimisedFps = 20;
+
+    explicit DesktopWindow(Log& log);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // Initialises SDL's video, opens the window and makes its GL context current. False (with one
+    // log line naming the reason) when no window or context can be had.
+    bool open(const WindowOptions& options = {});
+    void close();
+    bool isOpen() const;
+    // "OpenGL 3.3 core" or "OpenGL ES 3.0", and the GL_RENDERER string.
+    std::string contextDescription() const;
+
+    // Drains SDL's event queue into the engine: input, screen size, focus, fullscreen (F11),
+    // quit. dt (real seconds since the previous pump) advances the keyboard's virtual tilt.
+    void pumpEvents(Engine& engine, float dt);
+    bool quitRequested() const;
+    bool minimised() const;
+    bool hasFocus() const;
+
+    // Drawable size in pixels (the GL viewport).
+    int drawableWidth() const;
+    int drawableHeight() const;
+    void setFullscreen(bool on);
+    bool fullscreen() const;
+    void toggleFullscreen() { setFullscreen(!fullscreen()); }
+
+    // Shows the frame drawn since the last present.
+    void present();
+    // Sleeps until the next frame is due (see Frame pacing) and returns the real seconds since
+    // the previous call (0 on the first), for Engine::frame and pumpEvents.
+    float waitForNextFrame();
+    // The frame rate waitForNextFrame() paces to while the window is shown.
+    int targetFps() const;
+    // Whether SDL accepted the vsync request.
+    bool vsyncOn() const;
+
+    // Reads the frame drawn since the last present back (call before present()) and writes it to
+    // path as a PNG, the right way up. False with one log line when it cannot.
+    bool saveScreenshot(const std::string& path);
+
+    // The frame drawn since the last present (call before present()): drawableWidth() x
+    // drawableHeight() RGBA pixels, rows bottom-up. False when no window is open.
+    bool readFrame(std::vector<uint8_t>& rgba);
+
+    // Pushes a synthetic event into SDL's queue; pumpEvents() handles it like a real one.
+    void pushEvent(const SyntheticEvent& e);
+
+    // Reads true while this window's GL context exists (renderers check it before touching GL).
+    std::shared_ptr<const bool> contextAlive() const;
+
+    // The SDL window (an SDL_Window*), for backends in this folder.
+    void* nativeWindow() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vl::desktop

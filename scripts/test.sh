@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the whole test suite twice: a normal build (build/), then an
+# AddressSanitizer + UBSan build (build-sanitize/, unoptimised: it builds in half the time and the
+# tests stay fast). With CI=true warnings are errors. BUILD_DIR and SANITIZE_BUILD_DIR choose other
+# folders. Leak reports of outside libraries can be silenced in tests/lsan.supp (LeakSanitizer
+# suppressions), used when that file exists.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+build_dir="${BUILD_DIR:-build}"
+sanitize_dir="${SANITIZE_BUILD_DIR:-build-sanitize}"
+werror=OFF
+[[ "${CI:-}" == "true" ]] && werror=ON
+jobs="$(nproc)"
+
+echo "== build ($build_dir)"
+VORLAND_WERROR="$werror" scripts/setup.sh --build-dir "$build_dir"
+echo "== tests ($build_dir)"
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+
+echo "== build with AddressSanitizer and UBSan ($sanitize_dir)"
+VORLAND_WERROR="$werror" scripts/setup.sh --build-dir "$sanitize_dir" --build-type Debug --sanitize \
+  --no-bench --no-install
+echo "== tests with AddressSanitizer and UBSan ($sanitize_dir)"
+if [[ -f tests/lsan.supp && -z "${LSAN_OPTIONS:-}" ]]; then
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+fi
+UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
+  ctest --test-dir "$sanitize_dir" --output-on-failure -j "$jobs"

@@ -1,0 +1,84 @@
+#pragma once
+// The ad placements: the game's one point of contact with the ads client. A banner shown from
+// start-up on, an interstitial preloaded at start-up, shown at the end of every run and reloaded
+// after each showing, and a rewarded video that only scene-data controls can ask for.
+//
+// The manager keeps no placement state: before each load or show it asks the client whether the
+// placement is ready, and it answers the client's reports only with log lines and further loads.
+// Reach it through AdsManager::Instance(engine) (the persistent singleton); every operation returns
+// at once and reports nothing to its caller.
+//
+// Process-wide values (one Statics record per engine): `client`, the ads client InitAdmob got,
+// and `Ins`, the first manager that woke up. A manager waking while `Ins` is set destroys its own
+// object; being a persistent singleton, that destroy marks the process as quitting for the
+// manager, so Instance yields none from then on (the first manager keeps running).
+//
+// The client comes from the "mobile services package": a factory held in the statics, asked once
+// per engine (the first InitAdmob) and kept. The default factory makes a HouseAdsClient whose
+// identifiers and failure switch come from the environment variables VORLAND_ADS_APP_ID,
+// VORLAND_ADS_BANNER_ID, VORLAND_ADS_INTERSTITIAL_ID, VORLAND_ADS_REWARDED_ID and
+// VORLAND_ADS_FAIL_LOADS (see vl::HouseAdsConfig::fromEnvironment). Tests inject theirs with
+// setClientFactory before the first InitAdmob.
+//
+// Threads: the operations run on the main thread. The client may run the handlers on any thread;
+// they touch only the engine's log (thread-safe) and the client (thread-safe), through a small
+// shared context that outlives neither: once the engine is gone a late handler does nothing.
+//
+// An operation other than InitAdmob called before InitAdmob got a client logs one line and does
+// nothing.
+
+#include <functional>
+#include <memory>
+
+#include "platform/ads.h"
+#include "platform/persistent_singleton.h"
+
+namespace vorland {
+
+struct AdsContext;
+
+class AdsManager : public vl::PersistentSingleton<AdsManager> {
+public:
+    using ClientFactory = std::function<std::shared_ptr<vl::AdsClient>(vl::Engine&)>;
+
+    struct Statics {
+        Statics();
+        ~Statics();  // cuts late handlers off before the engine's log goes
+        Statics(const Statics&) = delete;
+        Statics& operator=(const Statics&) = delete;
+
+        std::shared_ptr<vl::AdsClient> client;  // set by InitAdmob, never cleared
+        vl::CompRef<AdsManager> Ins;            // the first manager that woke up
+        ClientFactory clientFactory;            // empty: the house-ads client
+        std::shared_ptr<vl::AdsClient> packageClient;  // what the factory made, kept for the process
+        std::shared_ptr<AdsContext> context;
+    };
+    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+
+    // The factory the next InitAdmob asks (a client already handed out stays in `client`).
+    static void setClientFactory(vl::Engine& e, ClientFactory factory);
+    // The house-ads client with settings from the environment (the default factory).
+    static std::shared_ptr<vl::AdsClient> makeDefaultClient(vl::Engine& e);
+
+    // Every operation is callable by name, for controls wired up in scene data.
+    static void registerMethods(vl::Methods<AdsManager>& m);
+    void awake() override;
+
+    void InitAdmob();
+    void LoadandShowBanner();
+    void LoadBanner();
+    void ShowBanner();
+    void HideBanner();
+    void DestroyBanner();
+    void LoadInterstitial();
+    void ShowInterstitial();
+    void LoadandShowInterstitial();
+    void LoadRewardedVideo();
+    void ShowRewardedVideo();
+    void LoadandShowRewardedVideoAds();
+
+private:
+    std::shared_ptr<AdsContext> contextFor(const char* operation);
+};
+
+}  // namespace vorland

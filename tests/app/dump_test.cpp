@@ -1,0 +1,132 @@
+#include "app/dump.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/engine.h"
+
+namespace vorland {
+namespace {
+
+using nlohmann::json;
+
+vl::EngineOptions quiet() {
+    vl::EngineOptions o;
+    o.logToStderr = false;
+    return o;
+}
+
+// A root with two children (one inactive, with a grandchild), a text object, a UI text object,
+// a template, and a second root created after the children.
+void buildWorld(vl::Engine& e) {
+    vl::GameObject* a = e.createObject("A");
+    a->setTag("Player");
+    a->transform().setPosition({1.23456f, -0.00001f, 2});
+    vl::GameObject* b = e.createObject("B", a);
+    vl::GameObject* c = e.createObject("C", a);
+    e.createObject("D", b);
+    b->setActive(false);
+    c->addComponent<vl::TextMesh>()->text = "12";
+    e.createTemplate("Template");
+    e.createObject("E")->addComponent<vl::UiText>()->text = "hello";
+    e.settings().setInt("zeta", -3);
+    e.settings().setInt("alpha", 7);
+}
+
+TEST(Dump, ListsObjectsDepthFirstWithPathsActivityAndText) {
+    vl::Engine e(quiet());
+    buildWorld(e);
+    e.frame(0.25f);
+    const json d = json::parse(dumpState(e));
+
+    EXPECT_EQ(d["frame"], 1);
+    EXPECT_DOUBLE_EQ(d["time"].get<double>(), 0.25);
+    EXPECT_DOUBLE_EQ(d["timeScale"].get<double>(), 1.0);
+
+    const json& objs = d["objects"];
+    ASSERT_EQ(objs.size(), 5u);
+    std::vector<std::string> paths;
+    for (const auto& o : objs) paths.push_back(o["path"]);
+    EXPECT_EQ(paths, (std::vector<std::string>{"A", "A/B", "A/B/D", "A/C", "E"}));
+
+    EXPECT_EQ(objs[0]["name"], "A");
+    EXPECT_EQ(objs[0]["tag"], "Player");
+    EXPECT_EQ(objs[1]["tag"], "Untagged");
+    EXPECT_EQ(objs[0]["active"], true);
+    EXPECT_EQ(objs[1]["active"], false);
+    EXPECT_EQ(objs[2]["active"], false) << "active means active in the hierarchy";
+    EXPECT_EQ(objs[3]["active"], true);
+
+    EXPECT_FALSE(objs[0].contains("text"));
+    EXPECT_EQ(objs[3]["text"], "12");
+    EXPECT_EQ(objs[4]["text"], "hello");
+
+    EXPECT_EQ(d["settings"], (json{{"alpha", 7}, {"zeta", -3}}));
+}
+
+TEST(Dump, RoundsToFourDecimalsAndNeverWritesMinusZero) {
+    vl::Engine e(quiet());
+    buildWorld(e);
+    const std::string text = dumpState(e);
+    const json d = json::parse(text);
+    const json& pos = d["objects"][0]["position"];
+    EXPECT_DOUBLE_EQ(pos[0].get<double>(), 1.2346);
+    EXPECT_DOUBLE_EQ(pos[1].get<double>(), 0.0);
+    EXPECT_EQ(text.find("-0.0"), std::string::npos) << text;
+    // Children report world positions.
+    EXPECT_DOUBLE_EQ(d["objects"][1]["position"][0].get<double>(), 1.2346);
+
+    EXPECT_EQ(roundForDump(-0.00004), 0.0);
+    EXPECT_FALSE(std::signbit(roundForDump(-0.00004)));
+    EXPECT_EQ(roundForDump(2.00006), 2.0001);
+    EXPECT_EQ(roundForDump(-1.23456), -1.2346);
+}
+
+TEST(Dump, TheSameWorldGivesTheSameBytes) {
+    vl::Engine first(quiet()), second(quiet());
+    buildWorld(first);
+    buildWorld(second);
+    for (int i = 0; i < 7; ++i) {
+        first.frame(1.0f / 60);
+        second.frame(1.0f / 60);
+    }
+    EXPECT_EQ(dumpState(first), dumpState(second));
+}
+
+TEST(Dump, DestroyedObjectsAndTemplatesAreLeftOut) {
+    vl::Engine e(quiet());
+    buildWorld(e);
+    e.destroy(e.find("A"));
+    e.frame(1.0f / 60);
+    const json d = json::parse(dumpState(e));
+    ASSERT_EQ(d["objects"].size(), 1u);
+    EXPECT_EQ(d["objects"][0]["path"], "E");
+}
+
+TEST(Dump, EmptyWorldIsValidJsonWithEmptyLists) {
+    vl::Engine e(quiet());
+    const json d = json::parse(dumpState(e));
+    EXPECT_EQ(d["frame"], 0);
+    EXPECT_EQ(d["scene"], "");
+    EXPECT_EQ(d["objects"], json::array());
+    EXPECT_EQ(d["settings"], json::object());
+}
+
+TEST(Dump, NamesAreEscapedAndBadUtf8IsReplaced) {
+    vl::Engine e(quiet());
+    e.createObject("quote\"and\\slash");
+    e.createObject("bad\xff");
+    const json d = json::parse(dumpState(e));
+    EXPECT_EQ(d["objects"][0]["name"], "quote\"and\\slash");
+    EXPECT_EQ(d["objects"][1]["name"], "bad\xEF\xBF\xBD");
+}
+
+TEST(Dump, WriteReportsAFolderThatIsNotThere) {
+    vl::Engine e(quiet());
+    std::string err;
+    EXPECT_FALSE(writeDump(e, "/nonexistent/vorland/dump.json", err));
+    EXPECT_EQ(err, "cannot write dump /nonexistent/vorland/dump.json");
+}
+
+}  // namespace
+}  // namespace vorland

@@ -1,0 +1,358 @@
+// Whole runs of the real `vorland` executable, headless, on the automation test scene.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Outcome {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out, err;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+json readJson(const fs::path& p) {
+    const std::string text = readFile(p);
+    EXPECT_FALSE(text.empty()) << "no dump at " << p;
+    return text.empty() ? json() : json::parse(text);
+}
+
+// A fresh folder for one test, under VORLAND_TEST_TMP when ctest sets it.
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("VORLAND_TEST_TMP");
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::path(base && *base ? base : fs::temp_directory_path().string()) / "e2e" /
+               (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    fs::path path(const std::string& name) const { return dir_ / name; }
+
+    // Runs vorland with these arguments (no shell), stdin from /dev/null.
+    Outcome run(const std::vector<std::string>& args) {
+        const fs::path outFile = path("stdout.txt"), errFile = path("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> argv = {VORLAND_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargv;
+        for (auto& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        pid_t pid = 0;
+        Outcome r;
+        const int rc = posix_spawn(&pid, VORLAND_EXE, &actions, nullptr, cargv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            ADD_FAILURE() << "cannot start " << VORLAND_EXE;
+            return r;
+        }
+        int st = 0;
+        while (waitpid(pid, &st, 0) < 0) {
+        }
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        r.out = readFile(outFile);
+        r.err = readFile(errFile);
+        return r;
+    }
+
+    // A headless run on the test scene with its own data folder and a script.
+    Outcome play(const std::string& script, std::vector<std::string> extra = {}, const std::string& data = "data") {
+        writeFile(path("script.jsonl"), script);
+        std::vector<std::string> args = {"--headless", "--test-scene", "--data-dir", path(data).string(),
+                                         "--script", path("script.jsonl").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run(args);
+    }
+
+    static const json* object(const json& dump, const std::string& objectPath) {
+        for (const auto& o : dump["objects"])
+            if (o["path"] == objectPath) return &o;
+        ADD_FAILURE() << "no object " << objectPath << " in the dump";
+        return nullptr;
+    }
+
+    fs::path dir_;
+};
+
+const std::string kClickScript =
+    "# press and release the pointer over the button, with some tilt and a key\n"
+    "{\"frame\": 0, \"tilt\": 0.25}\n"
+    "{\"frame\": 5, \"pointer\": \"down\", \"at\": \"Button\"}\n"
+    "{\"frame\": 6, \"pointer\": \"up\", \"at\": \"Button\"}\n"
+    "{\"frame\": 8, \"key\": \"Space\", \"down\": true}\n"
+    "{\"frame\": 20, \"tilt\": -0.5}\n";
+
+TEST_F(HeadlessRun, SameScriptAndSeedGiveTheSameOutputAndDumps) {
+    const std::string script = kClickScript +
+                               "{\"frame\": 30, \"dump\": \"" + path("mid.json").string() + "\"}\n"
+                               "{\"frame\": 45, \"quit\": true}\n";
+    std::vector<std::string> outs, mids, finals;
+    for (int i = 0; i < 2; ++i) {
+        fs::remove_all(path("data"));
+        const Outcome r = play(script, {"--seed", "42", "--dump", path("final.json").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        outs.push_back(r.out);
+        mids.push_back(readFile(path("mid.json")));
+        finals.push_back(readFile(path("final.json")));
+        // The log file in the data folder holds exactly what went to stdout.
+        EXPECT_EQ(readFile(path("data") / "vorland.log"), r.out);
+        EXPECT_TRUE(fs::exists(path("data") / "settings.db"));
+    }
+    EXPECT_EQ(outs[0], outs[1]);
+    EXPECT_EQ(mids[0], mids[1]);
+    EXPECT_EQ(finals[0], finals[1]);
+    EXPECT_NE(outs[0].find("clicked Button\n"), std::string::npos) << outs[0];
+
+    const json mid = json::parse(mids[0]), fin = json::parse(finals[0]);
+    EXPECT_EQ(mid["frame"], 30);
+    EXPECT_EQ(fin["frame"], 45);
+    EXPECT_EQ(fin["scene"], "testScene");
+    EXPECT_NEAR(fin["time"].get<double>(), 45.0 / 60.0, 1e-3);
+}
+
+TEST_F(HeadlessRun, HighwayRunReplaysByteForByte) {
+    // The whole game, not just the test scene: traffic, coins and the car's steering all come
+    // from the seed and the script.
+    const std::string script =
+        "{\"frame\": 60, \"tilt\": 0.6}\n"
+        "{\"frame\": 150, \"tilt\": -0.4}\n"
+        "{\"frame\": 240, \"dump\": \"" + path("mid.json").string() + "\"}\n"
+        "{\"frame\": 300, \"tilt\": 0}\n";
+    writeFile(path("s.jsonl"), script);
+    std::vector<std::string> outs, mids, finals;
+    for (int i = 0; i < 2; ++i) {
+        fs::remove_all(path("data"));
+        const Outcome r = run({"--headless", "--scene", "highWayGameplay", "--seed", "7", "--frames", "480",
+                               "--data-dir", path("data").string(), "--script", path("s.jsonl").string(),
+                               "--dump", path("final.json").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        outs.push_back(r.out);
+        mids.push_back(readFile(path("mid.json")));
+        finals.push_back(readFile(path("final.json")));
+    }
+    EXPECT_EQ(outs[0], outs[1]);
+    EXPECT_EQ(mids[0], mids[1]);
+    EXPECT_EQ(finals[0], finals[1]);
+    const json fin = json::parse(finals[0]);
+    EXPECT_EQ(fin["scene"], "highWayGameplay");
+    EXPECT_EQ(fin["frame"], 480);
+    EXPECT_NE(mids[0], finals[0]) << "the run should have moved on between the dumps";
+}
+
+TEST_F(HeadlessRun, SeedDrivesTheRandomDraws) {
+    const std::string script = "{\"frame\": 1, \"quit\": true}\n";
+    std::vector<double> startX;
+    for (const char* seed : {"1", "1", "2"}) {
+        fs::remove_all(path("data"));
+        const Outcome r = play(script, {"--seed", seed, "--dump", path("d.json").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json dump = readJson(path("d.json"));
+        const json* mover = object(dump, "Mover");
+        ASSERT_NE(mover, nullptr);
+        startX.push_back((*mover)["position"][0].get<double>());
+    }
+    EXPECT_EQ(startX[0], startX[1]);
+    EXPECT_NE(startX[0], startX[2]);
+}
+
+TEST_F(HeadlessRun, DumpShowsTheSceneObjectsAndTheirTexts) {
+    const Outcome r = play("", {"--frames", "3", "--dump", path("d.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json d = readJson(path("d.json"));
+    std::vector<std::string> paths;
+    for (const auto& o : d["objects"]) paths.push_back(o["path"]);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Main Camera", "Button", "Mover", "Mover/Hidden", "Clicker"}));
+    const json* cam = object(d, "Main Camera");
+    const json* hidden = object(d, "Mover/Hidden");
+    const json* mover = object(d, "Mover");
+    const json* clicker = object(d, "Clicker");
+    ASSERT_TRUE(cam && hidden && mover && clicker);
+    EXPECT_EQ((*cam)["tag"], "MainCamera");
+    EXPECT_EQ((*cam)["position"], json::array({0.0, 1.0, -10.0}));
+    EXPECT_FALSE(cam->contains("text"));
+    EXPECT_EQ((*hidden)["active"], false);
+    EXPECT_EQ((*mover)["active"], true);
+    // The mover shows where it is after its update.
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "x %.2f", (*mover)["position"][0].get<double>());
+    EXPECT_EQ((*mover)["text"], expected);
+    EXPECT_EQ((*clicker)["text"], "clicks 0");
+    EXPECT_EQ(d["settings"], json::object());
+}
+
+TEST_F(HeadlessRun, FramesStopsAfterThatManyFrames) {
+    for (int frames : {0, 1, 37}) {
+        const Outcome r = run({"--headless", "--test-scene", "--data-dir", path("data").string(), "--frames",
+                           std::to_string(frames), "--dump", path("d.json").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json d = readJson(path("d.json"));
+        EXPECT_EQ(d["frame"], frames);
+        EXPECT_NEAR(d["time"].get<double>(), frames / 60.0, 1e-3);
+    }
+}
+
+TEST_F(HeadlessRun, TiltMovesTheMoverFromItsFrameOn) {
+    // Without tilt the mover covers 1 unit a second; with tilt 1 it covers 3.
+    std::vector<double> x;
+    for (const std::string& script : {std::string(""), std::string("{\"frame\": 0, \"tilt\": 1}\n"),
+                                      std::string("{\"frame\": 30, \"tilt\": 1}\n")}) {
+        fs::remove_all(path("data"));
+        const Outcome r = play(script, {"--frames", "60", "--dump", path("d.json").string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json dump = readJson(path("d.json"));
+        const json* mover = object(dump, "Mover");
+        ASSERT_NE(mover, nullptr);
+        x.push_back((*mover)["position"][0].get<double>());
+    }
+    EXPECT_NEAR(x[1] - x[0], 2.0, 2e-3);
+    EXPECT_NEAR(x[2] - x[0], 1.0, 2e-3);
+}
+
+TEST_F(HeadlessRun, ClickOnTheButtonIsStoredAndKeptAcrossRuns) {
+    const std::string script = kClickScript + "{\"frame\": 25, \"quit\": true}\n";
+    for (int run = 1; run <= 2; ++run) {
+        const Outcome r = play(script, {"--dump", path("d.json").string()}, "shared-data");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json d = readJson(path("d.json"));
+        EXPECT_EQ(d["settings"]["clicks"], run) << d.dump(2);
+        const json* clicker = object(d, "Clicker");
+        ASSERT_NE(clicker, nullptr);
+        EXPECT_EQ((*clicker)["text"], "clicks " + std::to_string(run));
+        EXPECT_EQ(r.out.find("clicked Button"), r.out.rfind("clicked Button")) << "one click per run";
+    }
+}
+
+TEST_F(HeadlessRun, PointerReleasedAwayFromTheButtonCountsNothing) {
+    const std::string script =
+        "{\"frame\": 2, \"pointer\": \"down\", \"x\": 5, \"y\": 5}\n"
+        "{\"frame\": 3, \"pointer\": \"up\", \"x\": 5, \"y\": 5}\n"
+        "{\"frame\": 4, \"pointer\": \"down\", \"at\": \"Mover\"}\n"
+        "{\"frame\": 5, \"pointer\": \"up\", \"at\": \"Mover\"}\n"
+        "{\"frame\": 8, \"quit\": true}\n";
+    const Outcome r = play(script, {"--dump", path("d.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(readJson(path("d.json"))["settings"].contains("clicks"));
+    EXPECT_EQ(r.out.find("clicked Button"), std::string::npos);
+}
+
+TEST_F(HeadlessRun, KeyFromTheScriptReachesTheGame) {
+    // Escape going down before frame 10 makes the scene quit after that frame (the 11th).
+    const Outcome r = play("{\"frame\": 10, \"key\": \"Escape\", \"down\": true}\n",
+                       {"--frames", "100", "--dump", path("d.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readJson(path("d.json"))["frame"], 11);
+    EXPECT_NE(r.out.find("Escape: quit\n"), std::string::npos) << r.out;
+}
+
+TEST_F(HeadlessRun, ScriptQuitStopsBeforeItsFrame) {
+    const Outcome r = play("{\"frame\": 20, \"quit\": true}\n{\"frame\": 20, \"tilt\": 1}\n",
+                       {"--frames", "100", "--dump", path("d.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readJson(path("d.json"))["frame"], 20);
+}
+
+TEST_F(HeadlessRun, BadScriptLineStopsTheRunBeforeAnyFrame) {
+    struct Case {
+        std::string script;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"{\"frame\": 0, \"tilt\": 0}\n\n{\"frame\": 3, \"key\": \"Enter\", \"down\": true}\n",
+         "vorland: script line 3: unknown key name \"Enter\""},
+        {"# c\n{\"frame\": 4, \"tilt\": 0}\n{\"frame\": 2, \"tilt\": 1}\n", "vorland: script line 3: frame 2 comes after"},
+        {"{\"frame\": 1, \"tilt\": 0.5\n", "vorland: script line 1: not valid JSON"},
+        {"{\"frame\": 1, \"quit\": true, \"extra\": 1}\n", "vorland: script line 1: unknown member \"extra\""},
+        {std::string("{\"frame\": 1, \"quit\": true}\n{\"frame\": 2,") + '\0' + " \"quit\": true}\n",
+         "vorland: script line 2: contains a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path("d.json"));
+        const Outcome r = play(c.script, {"--frames", "5", "--dump", path("d.json").string()});
+        EXPECT_EQ(r.status, 1) << c.expected;
+        EXPECT_EQ(r.err.rfind(c.expected, 0), 0u) << "got: " << r.err;
+        EXPECT_EQ(r.out, "") << "no frame should have run";
+        EXPECT_FALSE(fs::exists(path("d.json")));
+    }
+}
+
+TEST_F(HeadlessRun, PointerAtAnObjectThatIsNotThereIsAnError) {
+    for (const std::string name : {"Nobody", "Hidden"}) {
+        const Outcome r = play("{\"frame\": 0, \"tilt\": 0}\n{\"frame\": 3, \"pointer\": \"down\", \"at\": \"" + name + "\"}\n",
+                           {"--frames", "10"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vorland: script line 2: no active object named \"" + name + "\"\n");
+    }
+}
+
+TEST_F(HeadlessRun, CommandLineMistakesExitWithStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+        bool usage;
+    };
+    const std::vector<Case> cases = {
+        {{"--headless", "--bogus"}, "vorland: unknown option '--bogus'", true},
+        {{"--headless", "--frames", "ten"}, "vorland: --frames needs a whole number", true},
+        {{"--headless", "--seed"}, "vorland: --seed needs a value", true},
+        {{"--test-scene", "--frames", "1"}, "vorland: no window backend in this build; use --headless\n", false},
+        {{"--headless", "--test-scene", "--scene", "Nowhere", "--frames", "1"}, "vorland: no scene named 'Nowhere'", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--data-dir", path("data").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2) << c.expected;
+        EXPECT_EQ(r.err.rfind(c.expected, 0), 0u) << "got: " << r.err;
+        EXPECT_EQ(r.err.find("usage: vorland") != std::string::npos, c.usage) << r.err;
+    }
+}
+
+TEST_F(HeadlessRun, HelpPrintsUsageAndSucceeds) {
+    const Outcome r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: vorland", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(HeadlessRun, SceneByNameIgnoresCase) {
+    const Outcome r = run({"--headless", "--test-scene", "--scene", "TESTSCENE", "--frames", "2", "--data-dir",
+                       path("data").string(), "--dump", path("d.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readJson(path("d.json"))["scene"], "testScene");
+}
+
+}  // namespace
