@@ -72,7 +72,7 @@ void Autopilot::drive(vl::Engine& engine) {
         return;
     }
 
-    if (classesOf_ != &engine) {  // looking a class up builds its name: once per engine only
+    if (classesOf_ != &engine) {  // looking a class up builds its name: do it once
         classesOf_ = &engine;
         boxClass_ = &engine.classInfo<vl::BoxCollider>();
         trafficClass_ = &engine.classInfo<trafficCar>();

@@ -13,7 +13,8 @@
 //
 // Deterministic: no random draws; traffic is read in creation order. Makes no heap allocation once
 // its scratch list has grown to the traffic's size. With no player car in the scene it holds the
-// tilt at 0.
+// tilt at 0; across scene loads it finds the new car by itself. One autopilot drives one engine
+// for that engine's life (it keeps handles into it): make a new one for each engine.
 
 #include <vector>
 

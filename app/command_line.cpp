@@ -58,6 +58,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (flag == "--test-scene") {
             if (!noValue()) return r;
             o.testScene = true;
+        } else if (flag == "--autopilot") {
+            if (!noValue()) return r;
+            o.autopilot = true;
+        } else if (flag == "--fullscreen") {
+            if (!noValue()) return r;
+            o.fullscreen = true;
         } else if (flag == "--scene") {
             if (!value(v)) return r;
             if (v.empty()) { r.error = "--scene needs a scene name"; return r; }
@@ -103,6 +109,8 @@ std::string usageText() {
            "  --script FILE     play timed input from FILE (one JSON object per line)\n"
            "  --dump FILE       write a JSON state dump to FILE when the run stops\n"
            "  --test-scene      add the small automation test scene \"testScene\" as the first scene\n"
+           "  --autopilot       let a simple driver steer the player car by tilt (demos, soaks, benchmarks)\n"
+           "  --fullscreen      open the window full screen (F11 toggles)\n"
            "  --help            show this text\n";
 }
 

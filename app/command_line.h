@@ -2,7 +2,7 @@
 // The command line of `vorland`.
 //
 //   vorland [--headless] [--scene NAME] [--frames N] [--seed N] [--data-dir DIR]
-//           [--script FILE] [--dump FILE] [--test-scene] [--help]
+//           [--script FILE] [--dump FILE] [--test-scene] [--autopilot] [--fullscreen] [--help]
 //
 // Each option with a value takes it as the next argument or after '=' ("--frames=600").
 // Parsing never touches the file system or the environment; defaultDataDir() reads the
@@ -19,6 +19,8 @@ struct CommandLine {
     bool headless = false;
     bool help = false;
     bool testScene = false;
+    bool autopilot = false;             // the autopilot steers the player car by tilt
+    bool fullscreen = false;            // windowed runs only
     std::string scene;                  // empty: the scene at build index 0
     std::optional<uint64_t> frames;     // none: run until the game or the script quits
     uint64_t seed = 0;

@@ -1,5 +1,7 @@
 #include "app/headless.h"
 
+#include "app/autopilot.h"
+
 #include <memory>
 
 #include "app/dump.h"
@@ -49,10 +51,11 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
             return 2;
         }
         engine->loadScene(options.scene);
-    } else if (!engine->loadScene(0)) {
-        std::fprintf(err, "vorland: no scene at build index 0 in this build (try --test-scene)\n");
+    } else if (!startFirstScene(*engine)) {
+        std::fprintf(err, "vorland: no scene in this build (try --test-scene)\n");
         return 2;
     }
+    Autopilot pilot;
 
     size_t next = 0;
     const auto& events = script.events;
@@ -75,6 +78,8 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
         }
         if (quit) break;
         if (options.frames && frame >= *options.frames) break;
+        // After the frame's script input, so the autopilot's tilt wins.
+        if (options.autopilot) pilot.drive(*engine);
         engine->frame(kFrameTime);
         if (engine->quitRequested()) break;
     }

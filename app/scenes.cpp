@@ -13,4 +13,11 @@ void registerScenes(vl::Engine& engine, const SceneSelection& selection) {
     registerGameScenes(engine);
 }
 
+bool startFirstScene(vl::Engine& engine) {
+    const vl::SceneInfo* first = nullptr;
+    for (const vl::SceneInfo& s : engine.scenes())
+        if (!first || s.buildIndex < first->buildIndex) first = &s;
+    return first && engine.loadScene(first->name);
+}
+
 }  // namespace vorland

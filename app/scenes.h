@@ -14,4 +14,7 @@ struct SceneSelection {
 // Registers every scene of this build on the engine.
 void registerScenes(vl::Engine& engine, const SceneSelection& selection);
 
+// Loads the first scene: build index 0, or the lowest index registered. False when there is none.
+bool startFirstScene(vl::Engine& engine);
+
 }  // namespace vorland

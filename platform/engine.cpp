@@ -92,8 +92,7 @@ static std::string unqualifiedName(const std::string& mangled) {
     return name;
 }
 
-const ClassInfo& Engine::classInfoFor(std::type_index t, const std::string& mangled,
-                                      const std::function<void(MethodTable&, const std::string&)>& reg) {
+const ClassInfo& Engine::classInfoFor(std::type_index t, const char* mangled, RegisterFn reg) {
     auto it = classes_.find(t);
     if (it != classes_.end()) return *it->second;
     auto info = std::make_unique<ClassInfo>();

@@ -199,8 +199,9 @@ private:
     void applySceneLoad();
     void beginBuild() { ++building_; }
     void endBuild();
-    const ClassInfo& classInfoFor(std::type_index t, const std::string& mangled,
-                                  const std::function<void(MethodTable&, const std::string&)>& reg);
+    using RegisterFn = void (*)(MethodTable&, const std::string&);
+    // Looked up on every addComponent: no allocation once the class is known.
+    const ClassInfo& classInfoFor(std::type_index t, const char* mangled, RegisterFn reg);
 
     EngineOptions options_;
     Log log_;
