@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/windowed.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -19,12 +20,9 @@ int main(int argc, char** argv) {
         std::fputs(vorland::usageText().c_str(), stdout);
         return 0;
     }
-    if (!options.headless) {
-        std::fprintf(stderr, "vorland: no window backend in this build; use --headless\n");
-        return 2;
-    }
     const std::string dataDir = options.dataDir ? *options.dataDir
                                                 : vorland::defaultDataDir(std::getenv("XDG_DATA_HOME"),
                                                                           std::getenv("HOME"));
-    return vorland::runHeadless(options, dataDir, stderr);
+    if (options.headless) return vorland::runHeadless(options, dataDir, stderr);
+    return vorland::runWindowed(options, dataDir, stderr);
 }

@@ -142,7 +142,7 @@ void buildScene(vl::Engine& e, int boxes) {
         const float lane = static_cast<float>(i % 6) - 2.5f;
         const bool roadside = i % 6 == 0 || i % 6 == 5;
         b->transform().setPosition({roadside ? lane * 4.0f : lane * 2.2f, 0.75f, 6.0f + static_cast<float>(i / 6) * 4.5f});
-        b->transform().setEulerAngles({0, static_cast<float>(i * 37 % 360), 0});
+        b->transform().setEulerAngles({0, static_cast<float>(i * 37 % 31) - 15.0f, 0});
         b->transform().setLocalScale(roadside ? vl::Vec3(1.5f, 3, 1.5f) : vl::Vec3(1.6f, 1.4f, 3.4f));
         auto* d = b->addComponent<vl::Drawable>();
         d->mesh = mesh;
@@ -204,6 +204,9 @@ int main(int argc, char** argv) {
     buildScene(engine, boxes);
     window.pumpEvents(engine, 0);
     engine.frame(1.0f / 60);
+    // Reading the frame back waits until software GL has really drawn it.
+    std::vector<uint8_t> firstFrame;
+    window.readFrame(firstFrame);
     window.present();
     const double firstFrameMs = msSince(start);
 
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> frameMs;
     frameMs.reserve(static_cast<size_t>(frames));
+    const long residentAtStart = residentKiB();
     const Clock::time_point loop = Clock::now();
     double submitMs = 0;
     for (int f = 0; f < frames; ++f) {
@@ -223,7 +227,6 @@ int main(int argc, char** argv) {
         submitMs += msSince(t);
         window.present();
         frameMs.push_back(msSince(t));
-        if (std::getenv("WB_TRACE") && f % 200 == 0) std::printf("frame %d: rss %.1f MiB\n", f, residentKiB() / 1024.0);
     }
     const double totalMs = msSince(loop);
     std::sort(frameMs.begin(), frameMs.end());
@@ -237,6 +240,8 @@ int main(int argc, char** argv) {
                 frames > 0 ? submitMs / frames : 0.0);
     std::printf("last frame: %d draw calls, %d instances, %d glyphs, %d interface elements\n", s.drawCalls,
                 s.instances, s.textGlyphs, s.uiElements);
-    std::printf("peak resident memory: %.1f MiB\n", static_cast<double>(peakResidentKiB()) / 1024.0);
+    std::printf("resident memory: %.1f MiB after the first frame, %.1f MiB at the end, peak %.1f MiB\n",
+                static_cast<double>(residentAtStart) / 1024.0, static_cast<double>(residentKiB()) / 1024.0,
+                static_cast<double>(peakResidentKiB()) / 1024.0);
     return 0;
 }

@@ -328,7 +328,7 @@ TEST_F(HeadlessRun, CommandLineMistakesExitWithStatusTwo) {
         {{"--headless", "--bogus"}, "vorland: unknown option '--bogus'", true},
         {{"--headless", "--frames", "ten"}, "vorland: --frames needs a whole number", true},
         {{"--headless", "--seed"}, "vorland: --seed needs a value", true},
-        {{"--test-scene", "--frames", "1"}, "vorland: no window backend in this build; use --headless\n", false},
+        {{"--test-scene", "--scene", "Nowhere", "--frames", "1"}, "vorland: no scene named 'Nowhere'", false},
         {{"--headless", "--test-scene", "--scene", "Nowhere", "--frames", "1"}, "vorland: no scene named 'Nowhere'", false},
     };
     for (const Case& c : cases) {

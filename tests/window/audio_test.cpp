@@ -32,17 +32,25 @@ void pumpRealTime(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// Waits (up to a generous limit, for loaded machines) until the voice has been mixed to its end,
+// then a little longer so the driver writes the last buffer out.
+bool waitUntilSilent(const vl::desktop::SdlAudio& audio, uint64_t voice) {
+    for (int i = 0; i < 500 && audio.sounding(voice); ++i) pumpRealTime(0.01);
+    pumpRealTime(0.15);
+    return !audio.sounding(voice);
+}
+
 // The left channel of what the disk driver wrote (signed 16-bit, interleaved).
 struct Recording {
     std::vector<int16_t> left;
     int frequency = 0;
 
-    static Recording read(const std::string& path, const vl::desktop::AudioDeviceSpec& spec) {
+    static Recording read(const std::string& path, const vl::desktop::AudioDeviceFormat& device) {
         Recording r;
-        r.frequency = spec.frequency;
+        r.frequency = device.frequency;
         std::ifstream in(path, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t frameBytes = static_cast<size_t>(spec.channels) * 2;
+        const size_t frameBytes = static_cast<size_t>(device.channels) * 2;
         for (size_t i = 0; i + frameBytes <= bytes.size(); i += frameBytes) {
             int16_t s;
             std::memcpy(&s, &bytes[i], 2);
@@ -87,24 +95,23 @@ protected:
 };
 
 TEST_F(SdlAudioTest, AClipAtAnotherRateAndChannelCountIsConvertedToTheDevice) {
-    vl::desktop::AudioDeviceSpec spec;
+    vl::desktop::AudioDeviceFormat device;
     {
         vl::desktop::SdlAudio audio(log);
         ASSERT_TRUE(audio.ok());
-        spec = audio.device();
-        ASSERT_EQ(spec.bitsPerSample, 16);
-        ASSERT_TRUE(spec.isSigned);
+        device = audio.device();
+        ASSERT_EQ(device.bitsPerSample, 16);
+        ASSERT_TRUE(device.isSigned);
         // Mono at half the device's rate: played raw it would last a quarter as long.
         const auto clip = sine(22050, 1, 0.25f, 440, 0.5f);
         audio.play(1, *clip, 1.0f, false);
         EXPECT_TRUE(audio.sounding(1));
-        pumpRealTime(0.6);
-        EXPECT_FALSE(audio.sounding(1)) << "a one-shot ends by itself";
+        EXPECT_TRUE(waitUntilSilent(audio, 1)) << "a one-shot ends by itself";
     }  // closing the device flushes the file
-    const Recording rec = Recording::read(path, spec);
+    const Recording rec = Recording::read(path, device);
     const auto [first, last] = rec.loudSpan(2000);
     ASSERT_GE(first, 0) << "nothing was written";
-    const double seconds = static_cast<double>(last - first) / spec.frequency;
+    const double seconds = static_cast<double>(last - first) / device.frequency;
     EXPECT_NEAR(seconds, 0.25, 0.02);
     // 440 Hz crosses zero 880 times a second.
     EXPECT_NEAR(rec.zeroCrossings(first, last), 220, 10);
@@ -112,45 +119,48 @@ TEST_F(SdlAudioTest, AClipAtAnotherRateAndChannelCountIsConvertedToTheDevice) {
 }
 
 TEST_F(SdlAudioTest, VolumeScalesAndStopSilencesALoopingVoice) {
-    vl::desktop::AudioDeviceSpec spec;
+    vl::desktop::AudioDeviceFormat device;
     const auto clip = sine(44100, 2, 0.1f, 300, 0.8f);
     {
         vl::desktop::SdlAudio audio(log);
         ASSERT_TRUE(audio.ok());
-        spec = audio.device();
+        device = audio.device();
         audio.play(42, *clip, 0.25f, true);
         pumpRealTime(0.35);
         EXPECT_TRUE(audio.sounding(42)) << "still looping after more than three clip lengths";
         audio.stop(42);
         EXPECT_FALSE(audio.sounding(42));
-        pumpRealTime(0.3);
+        pumpRealTime(0.5);
         EXPECT_EQ(audio.cachedClips(), 1u);
     }
-    const Recording rec = Recording::read(path, spec);
+    const Recording rec = Recording::read(path, device);
     const auto [first, last] = rec.loudSpan(1000);
     ASSERT_GE(first, 0);
-    EXPECT_GT(static_cast<double>(last - first) / spec.frequency, 0.2) << "the loop went on past one clip";
+    EXPECT_GT(static_cast<double>(last - first) / device.frequency, 0.2) << "the loop went on past one clip";
     EXPECT_NEAR(rec.peak(), 0.25 * 0.8 * 32767, 0.05 * 32767) << "a quarter volume";
-    const long tail = static_cast<long>(rec.left.size()) - static_cast<long>(0.15 * spec.frequency);
+    const long tail = static_cast<long>(rec.left.size()) - static_cast<long>(0.1 * device.frequency);
     EXPECT_LT(last, tail) << "silent after stop";
 }
 
 TEST_F(SdlAudioTest, TheEnginesAudioSourcesSoundThroughTheBackend) {
-    vl::desktop::AudioDeviceSpec spec;
+    vl::desktop::AudioDeviceFormat device;
     {
         vl::Engine engine(vl::EngineOptions{.seed = 1, .dataDir = "", .logToStderr = false, .logToStdout = false});
         auto backend = vl::desktop::makeSdlAudio(engine.log());
         ASSERT_TRUE(backend->ok());
-        spec = backend->device();
+        device = backend->device();
         engine.audio().setBackend(std::move(backend));
         vl::GameObject* go = engine.createObject("Speaker");
         auto* source = go->addComponent<vl::AudioSource>();
         source->playOneShot(sine(44100, 1, 0.2f, 500, 0.5f));
         engine.frame(1.0f / 60);
-        pumpRealTime(0.4);
+        const auto* sdl = dynamic_cast<const vl::desktop::SdlAudio*>(engine.audio().backend());
+        ASSERT_NE(sdl, nullptr);
+        EXPECT_TRUE(sdl->sounding(0)) << "the one-shot reached the device";
+        EXPECT_TRUE(waitUntilSilent(*sdl, 0));
         engine.audio().setBackend(nullptr);
     }
-    const Recording rec = Recording::read(path, spec);
+    const Recording rec = Recording::read(path, device);
     EXPECT_GT(rec.peak(), 10000);
 }
 

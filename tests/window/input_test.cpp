@@ -144,11 +144,13 @@ TEST_F(DesktopInputTest, F11TogglesFullscreenAndTheGameStillSeesTheKey) {
     EXPECT_EQ(window.fullscreen(), before);
 }
 
-TEST_F(DesktopInputTest, PacingSleepsToTheFrameRate) {
-    // Not a timing assertion: a frame that returns at once has slept at least one period.
-    (void)window.waitForNextFrame();
-    const float dt = window.waitForNextFrame();
-    EXPECT_GE(dt, 0.99f / static_cast<float>(window.targetFps()));
+TEST_F(DesktopInputTest, PacingSleepsAtLeastOnePeriodBetweenFrames) {
+    // A lower bound only: the pacer must have slept, however slow the machine.
+    EXPECT_EQ(window.waitForNextFrame(), 0.0f) << "no previous frame";
+    EXPECT_GE(window.waitForNextFrame(), 0.99f / static_cast<float>(window.targetFps()));
+    window.setMaxFps(20);
+    EXPECT_EQ(window.targetFps(), 20);
+    EXPECT_GE(window.waitForNextFrame(), 0.99f / 20);
 }
 
 // ---- tilt arithmetic -------------------------------------------------------------------------

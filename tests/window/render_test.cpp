@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/backends/gl/gl_shaders.h"
 #include "window_fixture.h"
 
 namespace {
@@ -311,10 +312,27 @@ TEST_F(RenderTest, GlesContextRunsTheSameShaders) {
     addDrawable("Cut", quadMesh(), cut, {0, 0, 0}, {2, 2, 1});
     addDrawable("Lit", boxMesh(), material(ShaderKind::Lit, {0, 1, 0, 1}), {0, -1.5f, 0});
     frame();
+    for (const std::string& line : engine.log().lines()) EXPECT_EQ(line.rfind("render:", 0), std::string::npos) << line;
     const Rgb left = at(kWidth / 2 - 20, kHeight / 2 + 10);
     EXPECT_TRUE(near(left, {255, 0, 0}));
     const Rgb lit = at(kWidth / 2, 15);
     EXPECT_GT(lit.g, 100);
+}
+
+TEST_F(RenderTest, EveryProgramCompilesForDesktopAndEsContexts) {
+    for (bool gles : {false, true}) {
+        SCOPED_TRACE(gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core");
+        ASSERT_TRUE(openWindow(gles));
+        for (int k = 0; k < vl::gl::kProgramKinds; ++k)
+            for (bool textured : {false, true}) {
+                const auto kind = static_cast<vl::gl::ProgramKind>(k);
+                SCOPED_TRACE(std::string(vl::gl::programName(kind)) + (textured ? ", textured" : ""));
+                EXPECT_NE(vl::gl::compileProgram(kind, textured, gles, engine.log()), 0u);
+            }
+        engine.renderer().setBackend(nullptr);
+        window.close();
+    }
+    EXPECT_TRUE(engine.log().lines().empty()) << engine.log().lines().front();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,9 @@ inline void useHeadlessDrivers(const std::string& diskAudioFile = "") {
 
 inline std::string tempPath(const std::string& name) {
     const char* dir = std::getenv("VORLAND_TEST_TMP");
-    std::string base = dir && *dir ? dir : "/tmp";
-    std::string cmd = "mkdir -p '" + base + "'";
-    (void)std::system(cmd.c_str());
+    const std::string base = dir && *dir ? dir : "/tmp";
+    std::error_code ec;
+    std::filesystem::create_directories(base, ec);
     return base + "/" + name;
 }
 

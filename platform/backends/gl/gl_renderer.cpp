@@ -72,7 +72,7 @@ struct DrawItem {
     MeshGpu* mesh;
     const Material* material;
     GLuint texture;
-    ProgramKind program;
+    size_t program;     // programSlot()
     int queue;
     float depth;        // view-space z of the bounds' centre
     uint32_t instance;  // index into the frame's instance records
@@ -91,6 +91,10 @@ struct UiCommand {
     GLint first;
     GLsizei count;
 };
+
+// Programs by kind, each plain and textured.
+constexpr size_t kProgramSlots = static_cast<size_t>(kProgramKinds) * 2;
+size_t programSlot(ProgramKind k, bool textured) { return static_cast<size_t>(k) * 2 + (textured ? 1 : 0); }
 
 ProgramKind programFor(ShaderKind k) {
     switch (k) {
@@ -135,8 +139,17 @@ struct GlRenderer::Impl {
     RendererOptions options;
     bool ok = false;
     bool gles = false;
-    std::array<GLuint, kProgramKinds> programs{};
-    std::array<Uniforms, kProgramKinds> uniforms{};
+    bool softwareGl = false;
+    std::array<GLuint, kProgramSlots> programs{};
+    std::array<bool, kProgramSlots> programFailed{};
+    // The camera being drawn, and which programs have its uniforms.
+    Mat4 cameraView{1}, cameraProjection{1};
+    Vec3 cameraFogColor{0, 0, 0};
+    float cameraFogDensity = 0;
+    uint64_t cameraSerial = 0;
+    std::array<uint64_t, kProgramSlots> cameraApplied{};
+    bool fontTried = false;
+    std::array<Uniforms, kProgramSlots> uniforms{};
     GLuint whiteTexture = 0;
     GLuint instanceVbo = 0;
     size_t instanceCapacity = 0;
@@ -167,7 +180,6 @@ struct GlRenderer::Impl {
     std::vector<float> overlay;
     std::vector<UiCommand> uiCommands;
     TextBlock block;
-    std::vector<std::string> warnedMeshes;
 
     Impl(Log& l, RendererOptions o) : log(l), options(std::move(o)) {}
 
@@ -204,11 +216,11 @@ struct GlRenderer::Impl {
             return false;
         }
         gles = contextIsGles();
-        for (int k = 0; k < kProgramKinds; ++k) {
-            programs[static_cast<size_t>(k)] = compileProgram(static_cast<ProgramKind>(k), gles, log);
-            if (!programs[static_cast<size_t>(k)]) return false;
-            lookUpUniforms(static_cast<size_t>(k));
-        }
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string rendererName = name ? name : "";
+        softwareGl = rendererName.find("llvmpipe") != std::string::npos ||
+                     rendererName.find("softpipe") != std::string::npos ||
+                     rendererName.find("SwiftShader") != std::string::npos;
         const uint8_t white[4] = {255, 255, 255, 255};
         glGenTextures(1, &whiteTexture);
         glBindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -229,8 +241,43 @@ struct GlRenderer::Impl {
         glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
         glBindVertexArray(0);
 
-        loadFont();
+        // Programs and the font are made on first use: each costs milliseconds that the first
+        // frame (the splash) should not wait for unless it needs them.
         return true;
+    }
+
+    // The program in a slot, compiled on first use; 0 (after one log line) when it does not compile.
+    GLuint program(size_t slot) {
+        if (!programs[slot] && !programFailed[slot]) {
+            programs[slot] = compileProgram(static_cast<ProgramKind>(slot / 2), slot % 2 == 1, gles, log);
+            if (programs[slot]) lookUpUniforms(slot);
+            else programFailed[slot] = true;
+        }
+        return programs[slot];
+    }
+
+    // Binds a mesh program and gives it the current camera's uniforms if it lacks them.
+    bool bindMeshProgram(size_t slot) {
+        const GLuint p = program(slot);
+        if (!p) return false;
+        glUseProgram(p);
+        if (cameraApplied[slot] != cameraSerial) {
+            const Uniforms& u = uniforms[slot];
+            glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(cameraView));
+            glUniformMatrix4fv(u.projection, 1, GL_FALSE, glm::value_ptr(cameraProjection));
+            if (u.fogColor >= 0) glUniform3fv(u.fogColor, 1, glm::value_ptr(cameraFogColor));
+            if (u.fogDensity >= 0) glUniform1f(u.fogDensity, cameraFogDensity);
+            cameraApplied[slot] = cameraSerial;
+        }
+        return true;
+    }
+
+    bool ensureFont() {
+        if (!fontTried) {
+            fontTried = true;
+            loadFont();
+        }
+        return font.loaded();
     }
 
     void lookUpUniforms(size_t k) {
@@ -257,13 +304,15 @@ struct GlRenderer::Impl {
         glUseProgram(0);
     }
 
-    static void setFilter(bool smooth, bool mipmaps, bool clamp) {
+    void setFilter(bool smooth, bool mipmaps, bool clamp) const {
         const GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+        // Software GL samples one mipmap level (half the cost of blending two); hardware blends.
+        const GLint mipFilter = softwareGl ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        smooth ? (mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR) : GL_NEAREST);
+                        smooth ? (mipmaps ? mipFilter : GL_LINEAR) : GL_NEAREST);
         // No anisotropic filtering, ever: software GL crawls with it.
     }
 
@@ -467,18 +516,11 @@ struct GlRenderer::Impl {
     }
 
     void useCamera(const Camera& cam, const Mat4& view, const Mat4& proj) {
-        for (ProgramKind k : {ProgramKind::Lit, ProgramKind::Unlit, ProgramKind::Cutout, ProgramKind::Transparent}) {
-            const size_t i = static_cast<size_t>(k);
-            const Uniforms& u = uniforms[i];
-            glUseProgram(programs[i]);
-            glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(view));
-            glUniformMatrix4fv(u.projection, 1, GL_FALSE, glm::value_ptr(proj));
-            if (k == ProgramKind::Lit) {
-                const Vec3 fog{cam.fogColor.r, cam.fogColor.g, cam.fogColor.b};
-                glUniform3fv(u.fogColor, 1, glm::value_ptr(fog));
-                glUniform1f(u.fogDensity, std::max(0.0f, cam.fogDensity));
-            }
-        }
+        cameraView = view;
+        cameraProjection = proj;
+        cameraFogColor = Vec3(cam.fogColor.r, cam.fogColor.g, cam.fogColor.b);
+        cameraFogDensity = std::isfinite(cam.fogDensity) ? std::max(0.0f, cam.fogDensity) : 0.0f;
+        ++cameraSerial;
     }
 
     void drawCamera(const Camera& cam) {
@@ -536,7 +578,9 @@ struct GlRenderer::Impl {
             for (const auto& slot : p.drawable->sharedMaterials) {
                 const Material* mat = slot.get();
                 if (!mat) continue;
-                const DrawItem item{mesh, mat, textureFor(mat->mainTexture()), programFor(mat->shader),
+                const GLuint texture = textureFor(mat->mainTexture());
+                const DrawItem item{mesh, mat, texture,
+                                    programSlot(programFor(mat->shader), texture != whiteTexture),
                                     mat->renderQueue, depth, instance};
                 (mat->shader == ShaderKind::Transparent ? transparent : opaque).push_back(item);
             }
@@ -612,8 +656,7 @@ struct GlRenderer::Impl {
     }
 
     void drawItems(const std::vector<DrawItem>& items) {
-        bool anyProgram = false;
-        ProgramKind current = ProgramKind::Lit;
+        size_t current = kProgramSlots;
         const Material* currentMaterial = nullptr;
         GLuint currentTexture = 0;
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -624,11 +667,13 @@ struct GlRenderer::Impl {
             while (j < items.size() && items[j].mesh == first.mesh && items[j].material == first.material &&
                    items[j].instance == items[j - 1].instance + 1)
                 ++j;
-            const size_t k = static_cast<size_t>(first.program);
+            const size_t k = first.program;
             const Uniforms& u = uniforms[k];
-            if (!anyProgram || first.program != current) {
-                glUseProgram(programs[k]);
-                anyProgram = true;
+            if (first.program != current) {
+                if (!bindMeshProgram(k)) {
+                    i = j;
+                    continue;
+                }
                 current = first.program;
                 currentMaterial = nullptr;
             }
@@ -696,7 +741,8 @@ struct GlRenderer::Impl {
                 vertex(col, row); vertex(col + 1, row + 1); vertex(col, row + 1);
             }
         uploadOverlay();
-        const size_t k = static_cast<size_t>(ProgramKind::Overlay);
+        const size_t k = programSlot(ProgramKind::Overlay, false);
+        if (!program(k)) return;
         glUseProgram(programs[k]);
         const Mat4 identity(1);
         glUniformMatrix4fv(uniforms[k].matrix, 1, GL_FALSE, glm::value_ptr(identity));
@@ -733,7 +779,7 @@ struct GlRenderer::Impl {
     }
 
     void drawWorldText(const Camera& cam, const Mat4& viewProjection) {
-        if (!font.loaded() || texts.empty()) return;
+        if (texts.empty() || !ensureFont()) return;
         overlay.clear();
         for (TextMesh* t : texts) {
             if (t->text.empty() || !cam.drawsLayer(t->gameObject().layer())) continue;
@@ -767,7 +813,8 @@ struct GlRenderer::Impl {
         }
         if (overlay.empty()) return;
         uploadOverlay();
-        const size_t k = static_cast<size_t>(ProgramKind::Overlay);
+        const size_t k = programSlot(ProgramKind::Overlay, true);
+        if (!program(k)) return;
         glUseProgram(programs[k]);
         glUniformMatrix4fv(uniforms[k].matrix, 1, GL_FALSE, glm::value_ptr(viewProjection));
         glBindTexture(GL_TEXTURE_2D, fontTexture);
@@ -818,7 +865,7 @@ struct GlRenderer::Impl {
                 pushQuad({sr.x, sr.y, 0}, {sr.x + sr.w, sr.y, 0}, {sr.x + sr.w, sr.y + sr.h, 0},
                          {sr.x, sr.y + sr.h, 0}, {0, 0}, {1, 1}, img->color);
             } else if (auto* txt = dynamic_cast<UiText*>(c)) {
-                if (!font.loaded() || txt->text.empty() || txt->color.a <= 0) continue;
+                if (txt->text.empty() || txt->color.a <= 0 || !ensureFont()) continue;
                 // Canvas units follow the scales of the rectangles above, as the layout does.
                 float scale = canvasScale;
                 for (GameObject* g = &obj; g; g = g->parent())
@@ -860,10 +907,14 @@ struct GlRenderer::Impl {
         if (uiCommands.empty()) return;
 
         uploadOverlay();
-        const size_t k = static_cast<size_t>(ProgramKind::Overlay);
-        glUseProgram(programs[k]);
         const Mat4 ortho = glm::ortho(0.0f, screenW, 0.0f, screenH, -1.0f, 1.0f);
-        glUniformMatrix4fv(uniforms[k].matrix, 1, GL_FALSE, glm::value_ptr(ortho));
+        for (bool textured : {false, true}) {
+            const size_t k = programSlot(ProgramKind::Overlay, textured);
+            if (!program(k)) continue;
+            glUseProgram(programs[k]);
+            glUniformMatrix4fv(uniforms[k].matrix, 1, GL_FALSE, glm::value_ptr(ortho));
+        }
+        size_t current = kProgramSlots;
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
@@ -876,6 +927,10 @@ struct GlRenderer::Impl {
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
+            const size_t k = programSlot(ProgramKind::Overlay, cmd.texture != whiteTexture);
+            if (!programs[k]) continue;
+            if (k != current) glUseProgram(programs[k]);
+            current = k;
             glBindTexture(GL_TEXTURE_2D, cmd.texture);
             glDrawArrays(GL_TRIANGLES, cmd.first, cmd.count);
             ++stats.drawCalls;
@@ -897,7 +952,7 @@ GlRenderer::~GlRenderer() = default;
 void GlRenderer::drawFrame(Engine& engine) { impl_->drawFrame(engine); }
 bool GlRenderer::ok() const { return impl_->ok; }
 const FrameStats& GlRenderer::lastFrame() const { return impl_->stats; }
-bool GlRenderer::hasFont() const { return impl_->font.loaded(); }
+bool GlRenderer::hasFont() { return impl_->contextAlive() && impl_->ensureFont(); }
 
 std::unique_ptr<GlRenderer> makeGlRenderer(Log& log, RendererOptions options) {
     return std::make_unique<GlRenderer>(log, std::move(options));

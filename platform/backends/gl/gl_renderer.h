@@ -16,7 +16,8 @@
 //     within a batch). Then the transparent pass: Transparent materials by render queue, then back
 //     to front, blended, without depth writes. Then TextMesh text on the camera's layers.
 //   - Lit: vertex colour x "_Color" x "_MainTex" (offset and scale applied), one directional light
-//     plus ambient, exponential-squared fog (Camera::fogDensity, fogColor). Unlit: colour x
+//     plus ambient (worked out per vertex), exponential-squared fog (Camera::fogDensity, fogColor)
+//     per pixel. Unlit: colour x
 //     texture. Cutout: unlit, fragments with alpha below "_Cutoff" discarded (0.5 when the material
 //     has no "_Cutoff"). Transparent: unlit, alpha blended. Faces are not culled (the game's
 //     procedural meshes may wind either way).
@@ -33,7 +34,8 @@
 //
 // GPU caches: vertex buffers per Mesh and textures per Texture, uploaded again when the object's
 // version changes and freed a little after the object itself is gone. Anisotropic filtering is
-// never used (it ruins software GL). Smooth textures are trilinear-mipmapped, others nearest.
+// never used (it ruins software GL). Smooth textures are mipmapped (on software GL sampling the
+// nearest level bilinearly, elsewhere trilinear), others nearest.
 //
 // The backend needs the GL context it was made in to be current in every call.
 
@@ -79,8 +81,10 @@ struct FrameStats {
 
 class GlRenderer : public RenderBackend {
 public:
-    // Makes the programs and shared buffers in the current context. A context without the
-    // needed features leaves the renderer off (ok() false, one log line; drawFrame draws nothing).
+    // Makes the shared buffers in the current context; shader programs and the font atlas are
+    // made when a frame first needs them. No current context leaves the renderer off (ok() false,
+    // one log line; drawFrame draws nothing); a program that does not compile logs one line and
+    // the draws that need it are skipped.
     GlRenderer(Log& log, RendererOptions options);
     ~GlRenderer() override;
     GlRenderer(const GlRenderer&) = delete;
@@ -89,8 +93,9 @@ public:
     void drawFrame(Engine& engine) override;
     bool ok() const;
     const FrameStats& lastFrame() const;
-    // Whether the text font was found and loaded (false: text is not drawn).
-    bool hasFont() const;
+    // Whether the text font was found and loaded (false: text is not drawn). Loads it if no text
+    // has needed it yet (the font, like each shader program, is made on first use).
+    bool hasFont();
 
 private:
     struct Impl;

@@ -18,6 +18,9 @@ constexpr const char* kEsPreamble =
     "precision highp int;\n"
     "precision mediump sampler2D;\n";
 
+// Lighting is worked out per vertex (the game's meshes are flat-faced boxes and quads, where that
+// is exact) and fog per fragment from the squared view distance (no square root; road quads are
+// hundreds of units long, so a per-vertex fog would be wrong across them).
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -34,8 +37,10 @@ layout(location = 10) in vec3 aNormalM2;
 uniform mat4 uView;
 uniform mat4 uProjection;
 uniform vec4 uTexST;  // xy scale, zw offset
+uniform vec3 uLightDirection;  // towards the light, unit length
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
 
-out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vViewPosition;
@@ -44,9 +49,15 @@ void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 viewPosition = uView * (model * vec4(aPosition, 1.0));
     gl_Position = uProjection * viewPosition;
-    vNormal = mat3(aNormalM0, aNormalM1, aNormalM2) * aNormal;
     vUv = aUv * uTexST.xy + uTexST.zw;
     vColor = aColor;
+#ifdef LIT
+    vec3 n = mat3(aNormalM0, aNormalM1, aNormalM2) * aNormal;
+    float len = length(n);
+    // A vertex without a normal is lit as if half turned to the light.
+    float diffuse = len > 0.0 ? max(dot(n / len, uLightDirection), 0.0) : 0.5;
+    vColor.rgb *= uAmbient + uLightColor * diffuse;
+#endif
     vViewPosition = viewPosition.xyz;
 }
 )";
@@ -54,31 +65,28 @@ void main() {
 constexpr const char* kMeshFragment = R"(
 uniform sampler2D uTexture;
 uniform vec4 uColor;
-uniform vec3 uLightDirection;  // towards the light, unit length
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uCutoff;
 
-in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vViewPosition;  // the distance is taken per fragment: road quads are hundreds of units long
+in vec3 vViewPosition;
 
 layout(location = 0) out vec4 fragColor;
 
 void main() {
-    vec4 c = vColor * uColor * texture(uTexture, vUv);
+    vec4 c = vColor * uColor;
+#ifdef TEXTURED
+    c *= texture(uTexture, vUv);
+#endif
 #ifdef CUTOUT
     if (c.a < uCutoff) discard;
 #endif
 #ifdef LIT
-    float len = length(vNormal);
-    float diffuse = len > 0.0 ? max(dot(vNormal / len, uLightDirection), 0.0) : 0.0;
-    c.rgb *= uAmbient + uLightColor * diffuse;
-    float f = uFogDensity * length(vViewPosition);
-    c.rgb = mix(uFogColor, c.rgb, clamp(exp(-f * f), 0.0, 1.0));
+    // exp(-(density * distance)^2), as exp2 of the squared distance.
+    float fog = exp2(-1.442695 * uFogDensity * uFogDensity * dot(vViewPosition, vViewPosition));
+    c.rgb = mix(uFogColor, c.rgb, fog);
     c.a = 1.0;
 #endif
     fragColor = c;
@@ -105,7 +113,11 @@ in vec2 vUv;
 in vec4 vColor;
 layout(location = 0) out vec4 fragColor;
 void main() {
+#ifdef TEXTURED
     fragColor = vColor * texture(uTexture, vUv);
+#else
+    fragColor = vColor;
+#endif
 }
 )";
 
@@ -154,9 +166,10 @@ const char* programName(ProgramKind kind) {
     return "?";
 }
 
-std::string shaderSource(ProgramKind kind, ShaderStage stage, bool gles) {
+std::string shaderSource(ProgramKind kind, bool textured, ShaderStage stage, bool gles) {
     std::string s = gles ? kEsPreamble : kDesktopPreamble;
     s += defines(kind);
+    if (textured) s += "#define TEXTURED 1\n";
     const bool vertex = stage == ShaderStage::Vertex;
     switch (kind) {
     case ProgramKind::Overlay: s += vertex ? kOverlayVertex : kOverlayFragment; break;
@@ -167,11 +180,11 @@ std::string shaderSource(ProgramKind kind, ShaderStage stage, bool gles) {
 
 bool contextIsGles() { return !epoxy_is_desktop_gl(); }
 
-unsigned compileProgram(ProgramKind kind, bool gles, Log& log) {
+unsigned compileProgram(ProgramKind kind, bool textured, bool gles, Log& log) {
     std::string error;
-    const GLuint vs = compileStage(GL_VERTEX_SHADER, shaderSource(kind, ShaderStage::Vertex, gles), error);
+    const GLuint vs = compileStage(GL_VERTEX_SHADER, shaderSource(kind, textured, ShaderStage::Vertex, gles), error);
     GLuint fs = 0;
-    if (vs) fs = compileStage(GL_FRAGMENT_SHADER, shaderSource(kind, ShaderStage::Fragment, gles), error);
+    if (vs) fs = compileStage(GL_FRAGMENT_SHADER, shaderSource(kind, textured, ShaderStage::Fragment, gles), error);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         log.write(std::string("render: the ") + programName(kind) + " shader does not compile: " +

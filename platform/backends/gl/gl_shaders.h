@@ -7,6 +7,9 @@
 //   0 position, 1 normal, 2 uv, 3 colour; per instance: 4..7 model matrix columns,
 //   8..10 normal matrix columns.
 // Overlay program (sky, interface and text): 0 position, 2 uv, 3 colour.
+//
+// Every program comes in two variants: textured (colour times "uTexture") and plain. Software GL
+// pays dearly for each texture fetch, so draws without a texture use the plain one.
 
 #include <string>
 
@@ -22,11 +25,11 @@ inline constexpr int kProgramKinds = 5;
 enum class ShaderStage { Vertex, Fragment };
 
 // The full source of one stage of a program for a desktop (gles = false) or ES context.
-std::string shaderSource(ProgramKind kind, ShaderStage stage, bool gles);
+std::string shaderSource(ProgramKind kind, bool textured, ShaderStage stage, bool gles);
 
 // Compiles and links a program in the current context; 0 (and one log line with the compiler's
 // first message) when that fails.
-unsigned compileProgram(ProgramKind kind, bool gles, Log& log);
+unsigned compileProgram(ProgramKind kind, bool textured, bool gles, Log& log);
 
 // Whether the current context is OpenGL ES.
 bool contextIsGles();

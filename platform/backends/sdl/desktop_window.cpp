@@ -153,16 +153,27 @@ struct DesktopWindow::Impl {
         SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
         SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            log.write(std::string("window: cannot start SDL video: ") + SDL_GetError());
-            return false;
+        // Video and the GL library stay up from the first window to the end of the process (see
+        // the header); SDL's own state says whether an earlier window started them.
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+                log.write(std::string("window: cannot start SDL video: ") + SDL_GetError());
+                return false;
+            }
+            // One reference that is never dropped keeps the GL driver loaded.
+            if (SDL_GL_LoadLibrary(nullptr) != 0)
+                log.write(std::string("window: cannot load the OpenGL library: ") + SDL_GetError());
         }
-        subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+        subsystems = 0;
         // Gamepads and sensors are optional.
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) subsystems |= SDL_INIT_GAMECONTROLLER;
         if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) subsystems |= SDL_INIT_SENSOR;
 
-        const bool opened = options.gles ? tryOpen(true) : (tryOpen(false) || tryOpen(true));
+        bool opened = tryOpen(options.gles);
+        if (!opened && !options.gles) {
+            log.write(std::string("window: no OpenGL 3.3 core context (") + SDL_GetError() + "); trying OpenGL ES 3.0");
+            opened = tryOpen(true);
+        }
         if (!opened) {
             log.write(std::string("window: cannot open an OpenGL 3.3 or OpenGL ES 3.0 window: ") + SDL_GetError());
             shutDown();
@@ -184,6 +195,13 @@ struct DesktopWindow::Impl {
         minimised = false;
         focus = true;
         firstFrame = true;
+        keyboardKeys.fill(false);
+        padKeys.fill(false);
+        reported.fill(false);
+        mouseHeld = touchHeld = false;
+        stickX = 0;
+        acceleration = {0, 0, 0};
+        virtualTilt.reset();
         return true;
     }
 
@@ -492,6 +510,7 @@ void DesktopWindow::present() { impl_->present(); }
 
 float DesktopWindow::waitForNextFrame() { return impl_->waitForNextFrame(); }
 int DesktopWindow::targetFps() const { return impl_->targetFps(); }
+void DesktopWindow::setMaxFps(int fps) { impl_->options.maxFps = std::max(0, fps); }
 bool DesktopWindow::vsyncOn() const { return impl_->vsync; }
 
 bool DesktopWindow::saveScreenshot(const std::string& path) {

@@ -32,9 +32,37 @@
 // Frame pacing: vsync is asked for (SDL_GL_SetSwapInterval(1)); some servers refuse or ignore it
 // (Xvfb, the offscreen driver), so waitForNextFrame() also sleeps until one display period
 // (the display's refresh rate, 60 Hz when unknown) has passed since the previous frame. A static
-// screen therefore never spins a core.
+// screen therefore never spins a core. present() lets at most one frame wait in the GL queue, so
+// drivers whose swap never blocks cannot pile frames up.
+//
+// SDL's video subsystem and its OpenGL library, once started by the first open(), stay up until
+// the process ends: unloading Mesa's driver mid-process strands its allocations (LeakSanitizer
+// reports them as leaks) and a second window then opens faster. SDL_VIDEODRIVER is therefore
+// read once per process.
 //
 // Threading: every call on the thread that opened the window.
+//
+// The windowed loop (the renderer draws nothing once the window's context is gone, so the order
+// of tearing down is free):
+//
+//   vl::desktop::DesktopWindow window(engine.log());
+//   vl::desktop::WindowOptions w;
+//   w.fullscreen = fullscreenFlag;
+//   if (!window.open(w)) return 1;                       // the log says why
+//   engine.renderer().setBackend(vl::gl::makeGlRenderer(window, engine.log()));
+//   engine.audio().setBackend(vl::desktop::makeSdlAudio(engine.log()));
+//   ... register scenes, load the first ...
+//   while (!engine.quitRequested()) {
+//       const float dt = window.waitForNextFrame();      // paces; 0 the first time
+//       window.pumpEvents(engine, dt);                   // input, size, focus, F11, quit
+//       engine.frame(dt);                                // draws through the GL renderer
+//       if (engine.input().keyDown(vl::Key::F12)) window.saveScreenshot(path);  // before present
+//       window.present();
+//   }
+//   engine.shutdown();
+//   engine.audio().setBackend(nullptr);
+//   engine.renderer().setBackend(nullptr);
+//   window.close();
 
 #include <cstdint>
 #include <memory>
@@ -108,13 +136,17 @@ public:
     bool fullscreen() const;
     void toggleFullscreen() { setFullscreen(!fullscreen()); }
 
-    // Shows the frame drawn since the last present.
+    // Shows the frame drawn since the last present, then waits until the frame before it has
+    // been drawn (one frame in flight at most).
     void present();
     // Sleeps until the next frame is due (see Frame pacing) and returns the real seconds since
     // the previous call (0 on the first), for Engine::frame and pumpEvents.
     float waitForNextFrame();
     // The frame rate waitForNextFrame() paces to while the window is shown.
     int targetFps() const;
+    // Changes WindowOptions::maxFps (0: the display's rate), e.g. a lower rate for static menus:
+    // on software GL each full-screen layer costs about 10 ms of CPU per frame at 1280x720.
+    void setMaxFps(int fps);
     // Whether SDL accepted the vsync request.
     bool vsyncOn() const;
 

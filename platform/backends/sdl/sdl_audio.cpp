@@ -50,7 +50,7 @@ struct SdlAudio::Impl {
     AudioOptions options;
     bool open = false;
     bool sdlAudio = false;
-    AudioDeviceSpec spec;
+    AudioDeviceFormat device;
     Uint16 format = 0;
     std::vector<uint64_t> channelVoice;   // voice playing on each mixer channel, 0 = none
     std::vector<std::unique_ptr<Cached>> cache;
@@ -72,11 +72,11 @@ struct SdlAudio::Impl {
         }
         int freq = 0, channels = 0;
         Mix_QuerySpec(&freq, &format, &channels);
-        spec.frequency = freq;
-        spec.channels = channels;
-        spec.bitsPerSample = SDL_AUDIO_BITSIZE(format);
-        spec.isFloat = SDL_AUDIO_ISFLOAT(format);
-        spec.isSigned = SDL_AUDIO_ISSIGNED(format);
+        device.frequency = freq;
+        device.channels = channels;
+        device.bitsPerSample = SDL_AUDIO_BITSIZE(format);
+        device.isFloat = SDL_AUDIO_ISFLOAT(format);
+        device.isSigned = SDL_AUDIO_ISSIGNED(format);
         const int mixChannels = Mix_AllocateChannels(std::clamp(options.mixChannels, 1, 256));
         channelVoice.assign(static_cast<size_t>(std::max(mixChannels, 0)), 0);
         open = true;
@@ -113,7 +113,7 @@ struct SdlAudio::Impl {
         if (bytes > static_cast<size_t>(INT32_MAX / 16)) return false;
         SDL_AudioCVT cvt;
         if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, static_cast<Uint8>(clip.channels), clip.sampleRate, format,
-                              static_cast<Uint8>(spec.channels), spec.frequency) < 0)
+                              static_cast<Uint8>(device.channels), device.frequency) < 0)
             return false;
         cvt.len = static_cast<int>(bytes);
         c.pcm.assign(bytes * static_cast<size_t>(std::max(cvt.len_mult, 1)), 0);
@@ -211,9 +211,11 @@ struct SdlAudio::Impl {
     }
 
     bool sounding(uint64_t voice) const {
-        if (!open || voice == 0) return false;
+        if (!open) return false;
         for (size_t ch = 0; ch < channelVoice.size(); ++ch)
-            if (channelVoice[ch] == voice && Mix_Playing(static_cast<int>(ch))) return true;
+            if (channelVoice[ch] != 0 && (voice == 0 || channelVoice[ch] == voice) &&
+                Mix_Playing(static_cast<int>(ch)))
+                return true;
         return false;
     }
 };
@@ -229,7 +231,7 @@ void SdlAudio::play(uint64_t voice, const AudioClip& clip, float volume, bool lo
 }
 void SdlAudio::stop(uint64_t voice) { impl_->stop(voice); }
 bool SdlAudio::ok() const { return impl_->open; }
-AudioDeviceSpec SdlAudio::device() const { return impl_->spec; }
+AudioDeviceFormat SdlAudio::device() const { return impl_->device; }
 bool SdlAudio::sounding(uint64_t voice) const { return impl_->sounding(voice); }
 size_t SdlAudio::cachedClips() const { return impl_->cache.size(); }
 

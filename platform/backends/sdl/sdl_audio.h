@@ -33,7 +33,7 @@ struct AudioOptions {
     int mixChannels = 32;      // voices that can sound at once
 };
 
-struct AudioDeviceSpec {
+struct AudioDeviceFormat {
     int frequency = 0;
     int channels = 0;
     int bitsPerSample = 0;
@@ -55,8 +55,8 @@ public:
 
     // Whether a device is open.
     bool ok() const;
-    AudioDeviceSpec device() const;
-    // Whether the voice is still sounding on the device.
+    AudioDeviceFormat device() const;
+    // Whether the voice (or any voice, for 0) is still sounding on the device.
     bool sounding(uint64_t voice) const;
     size_t cachedClips() const;
 

@@ -1,0 +1,75 @@
+#include "app/windowed.h"
+
+#include <memory>
+
+#include "app/autopilot.h"
+#include "app/scenes.h"
+#include "platform/backends/gl/gl_renderer.h"
+#include "platform/backends/sdl/desktop_window.h"
+#include "platform/backends/sdl/sdl_audio.h"
+#include "platform/engine.h"
+
+namespace vorland {
+
+namespace {
+
+void takeScreenshot(vl::Engine& engine, vl::desktop::DesktopWindow& window, const std::string& dataDir) {
+    const int32_t n = engine.settings().getInt("number", 0);
+    const std::string path = (dataDir.empty() ? std::string(".") : dataDir) + "/screenshot-" + std::to_string(n) + ".png";
+    if (window.saveScreenshot(path)) {
+        engine.settings().setInt("number", n + 1);
+        engine.log().write("screenshot saved to " + path);
+    }
+}
+
+}  // namespace
+
+int runWindowed(const CommandLine& options, const std::string& dataDir, std::FILE* err) {
+    vl::EngineOptions eo;
+    eo.seed = options.seed;
+    eo.dataDir = dataDir;
+    auto engine = std::make_unique<vl::Engine>(eo);
+    engine->setUrlOpener(std::make_unique<vl::DesktopUrlOpener>(engine->log()));
+
+    registerScenes(*engine, SceneSelection{options.testScene});
+    if (!options.scene.empty()) {
+        if (!engine->findScene(options.scene)) {
+            std::fprintf(err, "vorland: no scene named '%s' in this build\n", options.scene.c_str());
+            return 2;
+        }
+        engine->loadScene(options.scene);
+    } else if (!startFirstScene(*engine)) {
+        std::fprintf(err, "vorland: no scene in this build\n");
+        return 2;
+    }
+
+    vl::desktop::DesktopWindow window(engine->log());
+    vl::desktop::WindowOptions wo;
+    wo.fullscreen = options.fullscreen;
+    if (!window.open(wo)) {
+        std::fprintf(err, "vorland: no window could be opened (see the log); try --headless\n");
+        return 1;
+    }
+    engine->renderer().setBackend(vl::gl::makeGlRenderer(window, engine->log()));
+    engine->audio().setBackend(vl::desktop::makeSdlAudio(engine->log()));
+
+    Autopilot pilot;
+    uint64_t frames = 0;
+    while (!engine->quitRequested() && !window.quitRequested()) {
+        if (options.frames && frames >= *options.frames) break;
+        const float dt = window.waitForNextFrame();
+        window.pumpEvents(*engine, dt);
+        if (options.autopilot) pilot.drive(*engine);
+        engine->frame(dt);
+        if (engine->input().keyDown(vl::Key::F12)) takeScreenshot(*engine, window, dataDir);
+        window.present();
+        ++frames;
+    }
+    engine->shutdown();
+    engine->audio().setBackend(nullptr);
+    engine->renderer().setBackend(nullptr);
+    window.close();
+    return 0;
+}
+
+}  // namespace vorland

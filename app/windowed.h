@@ -1,0 +1,18 @@
+#pragma once
+// The windowed run: an SDL2 window with the OpenGL renderer and SDL2_mixer sound, paced to the
+// display, until the game quits or the window is closed.
+//
+// The developer screenshot key F12 saves "screenshot-<n>.png" in the data folder, n being the
+// stored setting "number", which goes up by one after each capture.
+
+#include <cstdio>
+#include <string>
+
+#include "app/command_line.h"
+
+namespace vorland {
+
+// Exit status: 0 when the game quit; 1 when no window could be opened; 2 for an unknown --scene.
+int runWindowed(const CommandLine& options, const std::string& dataDir, std::FILE* err);
+
+}  // namespace vorland
