@@ -1,0 +1,117 @@
+// Ads handlers arriving on other threads while the main thread goes on calling the manager and
+// running frames. Built to run under ThreadSanitizer too (-DVORLAND_TSAN=ON).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "platform/ads.h"
+#include "services/AdsManager.h"
+
+using namespace vorland;
+
+namespace {
+
+vl::EngineOptions quiet() {
+    vl::EngineOptions o;
+    o.logToStderr = false;
+    return o;
+}
+
+TEST(AdsThreads, StartUpChainRunsOnDeliveryThreads) {
+    vl::Engine e{quiet()};
+    auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
+    AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
+    AdsManager* ads = AdsManager::Instance(e);
+    ads->InitAdmob();
+    // The main thread keeps running frames while the handlers run elsewhere.
+    for (int i = 0; i < 20; ++i) e.frame(1 / 60.f);
+    client->waitIdle();
+    for (const char* line : {"Advertisement platform Inititlize Successfully", "NonRewardedAds loaded", "Banner ad loaded",
+                             "Banner Appeared"})
+        EXPECT_EQ(e.log().count(line), 1u) << line;
+    EXPECT_EQ(client->count("showBanner"), 1u);
+}
+
+TEST(AdsThreads, InterstitialsShownFromTheMainThreadAreClosedAndReloadedElsewhere) {
+    vl::Engine e{quiet()};
+    auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
+    client->setInitialized(true);
+    AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
+    AdsManager* ads = AdsManager::Instance(e);
+    ads->InitAdmob();
+    // Each end of run asks for an interstitial while earlier closes and reloads are still running.
+    for (int i = 0; i < 200; ++i) {
+        ads->ShowInterstitial();
+        e.frame(1 / 60.f);
+    }
+    client->waitIdle();
+    const size_t shown = client->count("showInterstitial");
+    EXPECT_GT(shown, 0u);
+    // Each close logs once; each load (a run end with nothing ready, or a reload) reports once.
+    EXPECT_EQ(e.log().count("Non Rewarded Ads closed & Reloading"), shown);
+    EXPECT_EQ(client->count("loadInterstitial"), e.log().count("NonRewardedAds loaded"));
+}
+
+TEST(AdsThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls) {
+    vl::Engine e{quiet()};
+    auto client = std::make_shared<vl::ScriptedAdsClient>();
+    client->setInitialized(true);
+    AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
+    AdsManager* ads = AdsManager::Instance(e);
+    ads->InitAdmob();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        while (!done.load()) client->deliverAll();
+        client->deliverAll();
+    });
+    for (int i = 0; i < 300; ++i) {
+        ads->ShowInterstitial();
+        ads->LoadandShowBanner();
+        ads->ShowRewardedVideo();
+        e.frame(1 / 60.f);
+    }
+    done = true;
+    worker.join();
+    EXPECT_EQ(client->pending(), 0u);
+    EXPECT_EQ(e.log().count("Non Rewarded Ads closed & Reloading"), client->count("showInterstitial"));
+    EXPECT_EQ(e.log().count("Banner Appeared"), client->count("showBanner"));
+    EXPECT_EQ(e.log().count("RewardedAds Finished"), client->count("showRewarded"));
+}
+
+TEST(AdsThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
+    auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
+    for (int round = 0; round < 20; ++round) {
+        auto e = std::make_unique<vl::Engine>(quiet());
+        AdsManager::setClientFactory(*e, [client](vl::Engine&) { return client; });
+        AdsManager* ads = AdsManager::Instance(*e);
+        ads->InitAdmob();
+        ads->ShowInterstitial();
+        e.reset();  // handlers in flight find the context cut off and do nothing
+        client->waitIdle();
+        client->setInitialized(false);
+    }
+    EXPECT_EQ(client->count("initialize"), 20u);
+    EXPECT_EQ(client->pending(), 0u);
+}
+
+TEST(AdsThreads, TheLastReferenceMayGoInsideAHandler) {
+    std::atomic<int> ran{0};
+    std::atomic<bool> released{false};
+    auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
+    std::weak_ptr<vl::ScriptedAdsClient> weak = client;
+    auto holder = std::make_shared<std::shared_ptr<vl::ScriptedAdsClient>>(std::move(client));
+    // The handler drops the only reference: the client is destroyed on its own delivery thread.
+    (*holder)->initialize([holder, &ran, &released](const vl::AdResult&) {
+        while (!released.load()) std::this_thread::yield();
+        ran.fetch_add(1);
+        holder->reset();
+    });
+    released = true;
+    while (!weak.expired()) std::this_thread::yield();
+    EXPECT_EQ(ran.load(), 1);
+}
+
+}  // namespace
