@@ -385,7 +385,8 @@ struct DesktopWindow::Impl {
 
         SDL_GL_GetDrawableSize(window, &drawW, &drawH);
         if (drawW > 0 && drawH > 0) engine.renderer().setScreenSize(drawW, drawH);
-        engine.app().hasFocus = focus;
+        // A minimised window counts as unfocused: the game pauses a running run either way.
+        engine.app().hasFocus = focus && !minimised;
         if (engine.app().keepScreenAwake != keepAwake) {
             keepAwake = engine.app().keepScreenAwake;
             if (keepAwake) SDL_DisableScreenSaver(); else SDL_EnableScreenSaver();
