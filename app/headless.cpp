@@ -43,18 +43,7 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
     eo.logToStderr = false;
     eo.logToStdout = true;
     auto engine = std::make_unique<vl::Engine>(eo);
-    registerScenes(*engine, SceneSelection{options.testScene});
-
-    if (!options.scene.empty()) {
-        if (!engine->findScene(options.scene)) {
-            std::fprintf(err, "vorland: no scene named '%s' in this build\n", options.scene.c_str());
-            return 2;
-        }
-        engine->loadScene(options.scene);
-    } else if (!startFirstScene(*engine)) {
-        std::fprintf(err, "vorland: no scene in this build (try --test-scene)\n");
-        return 2;
-    }
+    if (!startScenes(*engine, options, err)) return 2;
     Autopilot pilot;
 
     size_t next = 0;

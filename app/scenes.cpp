@@ -20,4 +20,20 @@ bool startFirstScene(vl::Engine& engine) {
     return first && engine.loadScene(first->name);
 }
 
+bool startScenes(vl::Engine& engine, const CommandLine& options, std::FILE* err) {
+    registerScenes(engine, SceneSelection{options.testScene});
+    if (!options.scene.empty()) {
+        if (!engine.findScene(options.scene)) {
+            std::fprintf(err, "vorland: no scene named '%s' in this build\n", options.scene.c_str());
+            return false;
+        }
+        return engine.loadScene(options.scene);
+    }
+    if (!startFirstScene(engine)) {
+        std::fprintf(err, "vorland: no scene in this build (try --test-scene)\n");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace vorland

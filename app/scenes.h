@@ -1,6 +1,10 @@
 #pragma once
 // The one place where the executable registers its scenes.
 
+#include <cstdio>
+
+#include "app/command_line.h"
+
 namespace vl {
 class Engine;
 }
@@ -16,5 +20,9 @@ void registerScenes(vl::Engine& engine, const SceneSelection& selection);
 
 // Loads the first scene: build index 0, or the lowest index registered. False when there is none.
 bool startFirstScene(vl::Engine& engine);
+
+// Registers the scenes and asks for the one to start at: --scene's, else the first. False, with a
+// "vorland: ..." message on err, when there is no such scene.
+bool startScenes(vl::Engine& engine, const CommandLine& options, std::FILE* err);
 
 }  // namespace vorland

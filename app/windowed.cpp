@@ -31,17 +31,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     auto engine = std::make_unique<vl::Engine>(eo);
     engine->setUrlOpener(std::make_unique<vl::DesktopUrlOpener>(engine->log()));
 
-    registerScenes(*engine, SceneSelection{options.testScene});
-    if (!options.scene.empty()) {
-        if (!engine->findScene(options.scene)) {
-            std::fprintf(err, "vorland: no scene named '%s' in this build\n", options.scene.c_str());
-            return 2;
-        }
-        engine->loadScene(options.scene);
-    } else if (!startFirstScene(*engine)) {
-        std::fprintf(err, "vorland: no scene in this build\n");
-        return 2;
-    }
+    if (!startScenes(*engine, options, err)) return 2;
 
     vl::desktop::DesktopWindow window(engine->log());
     vl::desktop::WindowOptions wo;
