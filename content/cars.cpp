@@ -25,14 +25,14 @@ const PlayerCarStats kPlayerCarStats[6] = {
 namespace {
 
 struct CarLook {
-    BodySpec body;
+    BodyShape body;
     float wheelWidth;
     float wheelBase;  // fraction of the length between the axles' centre and each axle
 };
 
 CarLook lookOf(int index) {
     CarLook look{};
-    BodySpec& b = look.body;
+    BodyShape& b = look.body;
     look.wheelWidth = 0.7f;
     look.wheelBase = 0.31f;
     switch (index) {
@@ -79,7 +79,7 @@ CarLook lookOf(int index) {
 vl::ObjectRef buildPlayerCar(vl::Engine& e, int index) {
     const PlayerCarStats& stats = kPlayerCarStats[index];
     const CarLook look = lookOf(index);
-    const BodySpec& b = look.body;
+    const BodyShape& b = look.body;
     const std::string name = stats.name;
 
     vl::GameObject* root = e.createTemplate(name);

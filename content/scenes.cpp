@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "content/menu_scenes.h"
 #include "content/run_layout.h"
 #include "content/run_scenes.h"
+#include "content/splash_scene.h"
 #include "content/templates.h"
 #include "platform/engine.h"
 
@@ -14,6 +16,8 @@ void registerGameScenes(vl::Engine& engine) {
     content::registerTraffic(engine);
     content::registerPickups(engine);
     content::registerScenery(engine);
+    content::registerSplashScene(engine);
+    content::registerMenuScene(engine);
     engine.registerScene(std::string(content::kHighwayScene), content::kHighwayBuildIndex,
                          [](vl::Engine& e) { content::buildRunScene(e, content::RoadStyle::Highway); });
     engine.registerScene(std::string(content::kCityScene), content::kCityBuildIndex,

@@ -13,15 +13,15 @@ namespace {
 
 struct VehicleDef {
     const char* name;
-    BodySpec body;
+    BodyShape body;
     float speed;          // units per second along +z; the slowest player car does 140
     float wheelTurnSpeed; // degrees per second of wheel spin are twice this
     int axles;            // 2, or 3 for the long ones
     bool heavy;
 };
 
-BodySpec spec(BodyStyle style, vl::Color paint, float width, float length, float height, float wheelRadius) {
-    BodySpec b;
+BodyShape shape(BodyStyle style, vl::Color paint, float width, float length, float height, float wheelRadius) {
+    BodyShape b;
     b.style = style;
     b.paint = paint;
     b.width = width;
@@ -33,34 +33,34 @@ BodySpec spec(BodyStyle style, vl::Color paint, float width, float length, float
 
 VehicleDef vehicle(int k) {
     switch (k) {
-        case 0: return {"Sedan", spec(BodyStyle::Saloon, {0.7f, 0.72f, 0.75f, 1}, 4.0f, 8.4f, 2.7f, 0.8f), 52, 400, 2, false};
-        case 1: return {"Hatchback", spec(BodyStyle::Saloon, {0.2f, 0.55f, 0.75f, 1}, 3.8f, 7.2f, 2.7f, 0.75f), 46, 420, 2, false};
+        case 0: return {"Sedan", shape(BodyStyle::Saloon, {0.7f, 0.72f, 0.75f, 1}, 4.0f, 8.4f, 2.7f, 0.8f), 52, 400, 2, false};
+        case 1: return {"Hatchback", shape(BodyStyle::Saloon, {0.2f, 0.55f, 0.75f, 1}, 3.8f, 7.2f, 2.7f, 0.75f), 46, 420, 2, false};
         case 2: {
-            VehicleDef d{"Taxi", spec(BodyStyle::Saloon, {1.0f, 0.8f, 0.1f, 1}, 4.0f, 8.6f, 2.7f, 0.8f), 50, 400, 2, false};
+            VehicleDef d{"Taxi", shape(BodyStyle::Saloon, {1.0f, 0.8f, 0.1f, 1}, 4.0f, 8.6f, 2.7f, 0.8f), 50, 400, 2, false};
             d.body.roofSign = true;
             return d;
         }
-        case 3: return {"SUV", spec(BodyStyle::Saloon, {0.1f, 0.1f, 0.12f, 1}, 4.4f, 9.0f, 3.3f, 0.95f), 48, 380, 2, false};
+        case 3: return {"SUV", shape(BodyStyle::Saloon, {0.1f, 0.1f, 0.12f, 1}, 4.4f, 9.0f, 3.3f, 0.95f), 48, 380, 2, false};
         case 4: {
-            VehicleDef d{"PickupTruck", spec(BodyStyle::PickupCab, {0.55f, 0.1f, 0.1f, 1}, 4.4f, 9.6f, 3.2f, 0.95f), 44, 380, 2, false};
+            VehicleDef d{"PickupTruck", shape(BodyStyle::PickupCab, {0.55f, 0.1f, 0.1f, 1}, 4.4f, 9.6f, 3.2f, 0.95f), 44, 380, 2, false};
             d.body.rideHeight = 0.6f;
             return d;
         }
-        case 5: return {"Van", spec(BodyStyle::Box, {0.92f, 0.92f, 0.9f, 1}, 4.4f, 10.0f, 4.4f, 0.85f), 40, 360, 2, false};
-        case 6: return {"DeliveryVan", spec(BodyStyle::Box, {0.2f, 0.45f, 0.2f, 1}, 4.6f, 11.5f, 5.0f, 0.9f), 38, 350, 2, false};
+        case 5: return {"Van", shape(BodyStyle::Box, {0.92f, 0.92f, 0.9f, 1}, 4.4f, 10.0f, 4.4f, 0.85f), 40, 360, 2, false};
+        case 6: return {"DeliveryVan", shape(BodyStyle::Box, {0.2f, 0.45f, 0.2f, 1}, 4.6f, 11.5f, 5.0f, 0.9f), 38, 350, 2, false};
         case 7: {
-            VehicleDef d{"Bus", spec(BodyStyle::Bus, {0.85f, 0.15f, 0.12f, 1}, 5.0f, 24.0f, 6.4f, 1.1f), 32, 300, 3, true};
+            VehicleDef d{"Bus", shape(BodyStyle::Bus, {0.85f, 0.15f, 0.12f, 1}, 5.0f, 24.0f, 6.4f, 1.1f), 32, 300, 3, true};
             d.body.cargo = {0.95f, 0.95f, 0.95f, 1};
             return d;
         }
         case 8: {
-            VehicleDef d{"Lorry", spec(BodyStyle::Lorry, {0.15f, 0.3f, 0.7f, 1}, 5.0f, 22.0f, 7.0f, 1.1f), 35, 300, 3, true};
+            VehicleDef d{"Lorry", shape(BodyStyle::Lorry, {0.15f, 0.3f, 0.7f, 1}, 5.0f, 22.0f, 7.0f, 1.1f), 35, 300, 3, true};
             d.body.cargo = {0.85f, 0.82f, 0.75f, 1};
             d.body.roofSign = true;
             return d;
         }
         default: {
-            VehicleDef d{"Tanker", spec(BodyStyle::Lorry, {0.9f, 0.9f, 0.92f, 1}, 5.0f, 20.0f, 6.4f, 1.1f), 33, 300, 3, true};
+            VehicleDef d{"Tanker", shape(BodyStyle::Lorry, {0.9f, 0.9f, 0.92f, 1}, 5.0f, 20.0f, 6.4f, 1.1f), 33, 300, 3, true};
             d.body.cargo = {0.78f, 0.8f, 0.84f, 1};
             d.body.tank = true;
             return d;
@@ -74,7 +74,7 @@ std::string pathOf(int k) { return std::string("Run/Traffic/") + vehicle(k).name
 
 vl::ObjectRef buildVehicle(vl::Engine& e, int k) {
     const VehicleDef def = vehicle(k);
-    const BodySpec& b = def.body;
+    const BodyShape& b = def.body;
 
     vl::GameObject* root = e.createTemplate(def.name);
     root->setTag("trafficCar");

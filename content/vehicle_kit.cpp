@@ -19,7 +19,7 @@ constexpr Color kTyre{0.08f, 0.08f, 0.09f, 1};
 constexpr Color kHub{0.62f, 0.63f, 0.66f, 1};
 
 // Lights and bumpers at both ends of a body of the given width and length.
-void lightsAndBumpers(MeshBuilder& m, const BodySpec& s, float lightY) {
+void lightsAndBumpers(MeshBuilder& m, const BodyShape& s, float lightY) {
     const float hl = s.length * 0.5f;
     const float lx = s.width * 0.5f - 0.55f;
     for (float side : {-1.0f, 1.0f}) {
@@ -31,7 +31,7 @@ void lightsAndBumpers(MeshBuilder& m, const BodySpec& s, float lightY) {
 }
 
 // A cabin of glass with sloped front and rear screens and a painted roof, from yb up to top.
-void cabin(MeshBuilder& m, const BodySpec& s, float yb, float top, float zc, float len, float front, float rear) {
+void cabin(MeshBuilder& m, const BodyShape& s, float yb, float top, float zc, float len, float front, float rear) {
     const float h = top - yb;
     const float w = s.width - 0.45f;
     m.box({0, yb + h * 0.5f, zc}, {w, h, len}, kGlass);
@@ -42,13 +42,13 @@ void cabin(MeshBuilder& m, const BodySpec& s, float yb, float top, float zc, flo
     for (float side : {-1.0f, 1.0f}) m.box({side * (w * 0.5f + 0.01f), yb + h * 0.5f, zc}, {0.06f, h, 0.25f}, s.paint);
 }
 
-void spoiler(MeshBuilder& m, const BodySpec& s, float yb) {
+void spoiler(MeshBuilder& m, const BodyShape& s, float yb) {
     const float z = -s.length * 0.5f + 0.4f;
     for (float side : {-1.0f, 1.0f}) m.box({side * (s.width * 0.3f), yb + 0.3f, z}, {0.12f, 0.6f, 0.25f}, s.trim);
     m.wedge({0, yb + 0.65f, z}, {s.width - 0.2f, 0.14f, 0.9f}, 0.18f, 0.08f, s.paint);
 }
 
-void saloon(MeshBuilder& m, const BodySpec& s, bool sporty) {
+void saloon(MeshBuilder& m, const BodyShape& s, bool sporty) {
     const float yb = s.rideHeight + (s.height - s.rideHeight) * (sporty ? 0.42f : 0.5f);
     m.box({0, (s.rideHeight + yb) * 0.5f, 0}, {s.width, yb - s.rideHeight, s.length}, s.paint);
     const float cabinLen = s.length * (sporty ? 0.2f : 0.3f);
@@ -62,7 +62,7 @@ void saloon(MeshBuilder& m, const BodySpec& s, bool sporty) {
     if (s.roofSign) m.box({0, s.height + 0.2f, zc}, {1.2f, 0.35f, 0.5f}, {1.0f, 0.85f, 0.1f, 1});
 }
 
-void formula(MeshBuilder& m, const BodySpec& s) {
+void formula(MeshBuilder& m, const BodyShape& s) {
     const float r = s.rideHeight;
     const float hl = s.length * 0.5f;
     m.box({0, r + 0.4f, -0.2f}, {1.5f, 0.8f, s.length * 0.6f}, s.paint);                       // tub
@@ -79,7 +79,7 @@ void formula(MeshBuilder& m, const BodySpec& s) {
     for (float side : {-1.0f, 1.0f}) m.box({side * 0.4f, r + 0.3f, -hl - 0.02f}, {0.3f, 0.2f, 0.1f}, kTaillight);
 }
 
-void pickupCab(MeshBuilder& m, const BodySpec& s) {
+void pickupCab(MeshBuilder& m, const BodyShape& s) {
     const float r = s.rideHeight;
     const float yb = r + (s.height - r) * 0.5f;
     const float hl = s.length * 0.5f;
@@ -94,7 +94,7 @@ void pickupCab(MeshBuilder& m, const BodySpec& s) {
     if (s.roofSign) m.box({0, s.height + 0.15f, s.length * 0.08f}, {s.width * 0.7f, 0.25f, 0.3f}, kChrome);
 }
 
-void boxBody(MeshBuilder& m, const BodySpec& s) {
+void boxBody(MeshBuilder& m, const BodyShape& s) {
     const float r = s.rideHeight;
     const float hl = s.length * 0.5f;
     const float noseLen = s.length * 0.16f;
@@ -115,7 +115,7 @@ void boxBody(MeshBuilder& m, const BodySpec& s) {
     lightsAndBumpers(m, s, r + 0.5f);
 }
 
-void bus(MeshBuilder& m, const BodySpec& s) {
+void bus(MeshBuilder& m, const BodyShape& s) {
     const float r = s.rideHeight;
     const float hl = s.length * 0.5f;
     m.box({0, (r + s.height) * 0.5f, 0}, {s.width, s.height - r, s.length}, s.paint);
@@ -133,7 +133,7 @@ void bus(MeshBuilder& m, const BodySpec& s) {
     lightsAndBumpers(m, s, r + 0.6f);
 }
 
-void lorry(MeshBuilder& m, const BodySpec& s) {
+void lorry(MeshBuilder& m, const BodyShape& s) {
     const float r = s.rideHeight;
     const float hl = s.length * 0.5f;
     const float cabLen = s.length * 0.2f;
@@ -164,16 +164,16 @@ void lorry(MeshBuilder& m, const BodySpec& s) {
 
 }  // namespace
 
-std::shared_ptr<vl::Mesh> bodyMesh(const std::string& name, const BodySpec& spec) {
+std::shared_ptr<vl::Mesh> bodyMesh(const std::string& name, const BodyShape& shape) {
     MeshBuilder m(name);
-    switch (spec.style) {
-        case BodyStyle::Saloon: saloon(m, spec, false); break;
-        case BodyStyle::Sports: saloon(m, spec, true); break;
-        case BodyStyle::Formula: formula(m, spec); break;
-        case BodyStyle::PickupCab: pickupCab(m, spec); break;
-        case BodyStyle::Box: boxBody(m, spec); break;
-        case BodyStyle::Bus: bus(m, spec); break;
-        case BodyStyle::Lorry: lorry(m, spec); break;
+    switch (shape.style) {
+        case BodyStyle::Saloon: saloon(m, shape, false); break;
+        case BodyStyle::Sports: saloon(m, shape, true); break;
+        case BodyStyle::Formula: formula(m, shape); break;
+        case BodyStyle::PickupCab: pickupCab(m, shape); break;
+        case BodyStyle::Box: boxBody(m, shape); break;
+        case BodyStyle::Bus: bus(m, shape); break;
+        case BodyStyle::Lorry: lorry(m, shape); break;
     }
     return m.build();
 }

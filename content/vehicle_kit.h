@@ -20,7 +20,7 @@ enum class BodyStyle {
     Lorry,     // cab in front, separate cargo box or tank behind
 };
 
-struct BodySpec {
+struct BodyShape {
     BodyStyle style = BodyStyle::Saloon;
     vl::Color paint{0.8f, 0.1f, 0.1f, 1};
     vl::Color trim{0.15f, 0.15f, 0.17f, 1};   // bumpers, sills
@@ -36,7 +36,7 @@ struct BodySpec {
 };
 
 // The body of a vehicle (everything but the wheels) as one mesh.
-std::shared_ptr<vl::Mesh> bodyMesh(const std::string& name, const BodySpec& spec);
+std::shared_ptr<vl::Mesh> bodyMesh(const std::string& name, const BodyShape& shape);
 // One wheel centred on its own origin, axle along x.
 std::shared_ptr<vl::Mesh> wheelMesh(const std::string& name, float radius, float width);
 // Both wheels of an axle, track apart, centred on the axle's origin: spinning the axle object

@@ -1,0 +1,69 @@
+#include "frontend/MainMenu.h"
+
+#include <string>
+
+#include "frontend/StoreListing.h"
+
+namespace vorland {
+
+void MainMenu::start() { engine().log().write(gameObject().name()); }
+
+void MainMenu::update() {
+    vl::Engine& e = engine();
+    const vl::Input& in = e.input();
+    const vl::Vec2 p = in.pointerPosition();
+    if (in.pointerDown()) MouseDown(vl::Vec3(p, 0));
+    if (!isActiveAndEnabled()) return;
+    if (in.pointerUp()) MouseUp(vl::Vec3(p, 0));
+    if (!isActiveAndEnabled()) return;
+    if (in.keyDown(vl::Key::Escape)) e.quit();
+}
+
+void MainMenu::onGui(const vl::GuiEvent& event) { isDrag = event.type == vl::GuiEventType::MouseDrag; }
+
+bool MainMenu::rayTest(vl::Vec3 position) {
+    return menu::rayTest(engine(), uiCamera, vl::Vec2(position), hit, "MainMenu", warnedNoCamera_);
+}
+
+void MainMenu::MouseDown(vl::Vec3 position) {
+    if (!rayTest(position)) return;
+    vl::Engine& e = engine();
+    menu::playClick(e);
+    const std::string& name = hit.gameObject->name();
+    e.log().write("mouse hit on " + name);
+    for (size_t i = 0; i < kPressedNames.size(); ++i) {
+        if (name != kPressedNames[i]) continue;
+        if (i < menuButtonRenders.size()) menu::showFace(menuButtonRenders[i], buttonTexture[1]);
+        break;
+    }
+}
+
+void MainMenu::MouseUp(vl::Vec3 position) {
+    if (isDrag) return;
+    for (const auto& face : menuButtonRenders) menu::showFace(face, buttonTexture[0]);
+    if (!rayTest(position)) return;
+    vl::Engine& e = engine();
+    const std::string& name = hit.gameObject->name();
+    if (name == "Play") {
+        menu::switchPanel(*this, carSelection, "carSelection");
+    } else if (name == "Store") {
+        menu::switchPanel(*this, storeObject, "storeObject");
+    } else if (name == "more") {
+        ShareService::of(e).ShowShareDialog(MakeSharingBuilder(), [](const ShareResult&) {});
+    } else if (name == "RateUs") {
+        e.urlOpener().open(storeListingUrl(e));
+    } else if (name == "Quit") {
+        e.quit();
+    } else if (name == "MoreApps") {
+        e.log().write("MoreApps: the more-apps catalogue is not available yet");
+    }
+}
+
+ShareRequest MainMenu::MakeSharingBuilder() {
+    ShareRequest request;
+    request.text = std::string(kShareText);
+    request.url = storeListingUrl(engine());
+    return request;
+}
+
+}  // namespace vorland

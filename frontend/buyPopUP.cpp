@@ -1,0 +1,40 @@
+#include "frontend/buyPopUP.h"
+
+#include <string>
+
+#include "frontend/MenuButtons.h"
+#include "frontend/TotalCoins.h"
+#include "frontend/carSelection.h"
+
+namespace vorland {
+
+void buyPopUP::onEnable() { menu::setText(costText, " " + std::to_string(statics(engine()).carCost)); }
+
+void buyPopUP::update() {
+    const vl::Input& in = engine().input();
+    if (in.pointerUp()) MouseUp(vl::Vec3(in.pointerPosition(), 0));
+}
+
+void buyPopUP::MouseUp(vl::Vec3 position) {
+    vl::Engine& e = engine();
+    vl::RaycastHit hit;
+    if (!menu::rayTest(e, uiCamera, vl::Vec2(position), hit, "buyPopUP", warnedNoCamera_)) return;
+    const std::string& name = hit.gameObject->name();
+    e.log().write(gameObject().name() + "    " + name);
+    if (name == "YES") {
+        TotalCoins* wallet = TotalCoins::instance(e);
+        if (!wallet) {
+            e.log().write("buyPopUP: no wallet in the scene; nothing was bought");
+        } else {
+            const int32_t car = carSelection::statics(e).carIndex;
+            e.settings().setInt(carSelection::ownershipKey(car), 1);
+            e.log().write("purchased car " + std::to_string(car));
+            wallet->deductCoins(statics(e).carCost);
+        }
+        menu::switchPanel(*this, carSelectionMenu, "carSelectionMenu");
+    } else if (name == "NO") {
+        menu::switchPanel(*this, carSelectionMenu, "carSelectionMenu");
+    }
+}
+
+}  // namespace vorland
