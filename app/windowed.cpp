@@ -4,6 +4,7 @@
 
 #include "app/autopilot.h"
 #include "app/scenes.h"
+#include "frontend/ShareService.h"
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
 #include "platform/backends/sdl/sdl_audio.h"
@@ -42,6 +43,9 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     }
     engine->renderer().setBackend(vl::gl::makeGlRenderer(window, engine->log()));
     engine->audio().setBackend(vl::desktop::makeSdlAudio(engine->log()));
+    // "Share" copies the text and the store link to the system clipboard.
+    ShareService::install(*engine, std::make_unique<ClipboardShare>(
+                                       *engine, [&window](const std::string& text) { return window.setClipboardText(text); }));
 
     Autopilot pilot;
     uint64_t frames = 0;

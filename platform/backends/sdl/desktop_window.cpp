@@ -502,6 +502,12 @@ void DesktopWindow::pumpEvents(Engine& engine, float dt) { impl_->pump(engine, d
 bool DesktopWindow::quitRequested() const { return impl_->quit; }
 bool DesktopWindow::minimised() const { return impl_->minimised; }
 bool DesktopWindow::hasFocus() const { return impl_->focus; }
+
+bool DesktopWindow::setClipboardText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    impl_->log.write(std::string("window: clipboard refused the text: ") + SDL_GetError());
+    return false;
+}
 int DesktopWindow::drawableWidth() const { return impl_->drawW; }
 int DesktopWindow::drawableHeight() const { return impl_->drawH; }
 void DesktopWindow::setFullscreen(bool on) { impl_->setFullscreen(on); }

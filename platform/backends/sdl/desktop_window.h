@@ -158,6 +158,9 @@ public:
     // drawableHeight() RGBA pixels, rows bottom-up. False when no window is open.
     bool readFrame(std::vector<uint8_t>& rgba);
 
+    // Puts text on the system clipboard; false (with one log line) when SDL refuses it.
+    bool setClipboardText(const std::string& text);
+
     // Pushes a synthetic event into SDL's queue; pumpEvents() handles it like a real one.
     void pushEvent(const SyntheticEvent& e);
 
