@@ -1,5 +1,8 @@
 #include "hud/UIControl.h"
 
+#include "frontend/ShareService.h"
+#include "frontend/StoreListing.h"
+
 #include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
 #include "run/GamePlayController.h"
@@ -136,6 +139,8 @@ void UIControl::upState(vl::Vec3 a) {
             leaveRun("mainMenu");
         } else if (name == "fShare") {
             e.log().write("fb share post");
+            // The same share as the main menu's: the game's text and its store link.
+            ShareService::of(e).ShowShareDialog({std::string(kShareText), storeListingUrl(e)}, [](const ShareResult&) {});
         } else if (name == "resume") {
             resume();
         } else if (name == "pauseIngame") {

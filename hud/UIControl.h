@@ -19,6 +19,8 @@
 // On gameEnded: the pause panel, both counters, the nitro group and the pause button are hidden.
 //
 // Our choices beyond that rule:
+// - "fShare" writes "fb share post" and then shares as the main menu's share does (the game's
+//   text and its store link, through ShareService).
 // - Leaving the run ("PlayAgain" or "mainmenu") sets the time scale back to 1 when the load is
 //   accepted, so a run left from the pause panel does not freeze every timer of the next scene.
 // - Losing the window's focus (ApplicationState::hasFocus turning false, which is also how the

@@ -10,6 +10,8 @@
 #include "hud/NitrousIndicator.h"
 #include "hud/TiltTuto.h"
 #include "hud/UIControl.h"
+#include "frontend/ShareService.h"
+#include "frontend/StoreListing.h"
 #include "run/GamePlayController.h"
 #include "run/playerCarControl.h"
 #include "run/run_helpers.h"
@@ -256,10 +258,14 @@ TEST_F(UIControlTest, PauseFreezesTheClockAndResumeBringsTheRunBack) {
     EXPECT_GT(e.time().time, clock);
 }
 
-TEST_F(UIControlTest, ShareOnlyWritesItsLogLine) {
+TEST_F(UIControlTest, ShareWritesItsLogLineAndSharesTheStoreLink) {
+    auto share = std::make_unique<ClipboardShare>(e);
+    ClipboardShare* clipboard = share.get();
+    ShareService::install(e, std::move(share));
     click("pauseIngame");
     click("fShare");
     EXPECT_EQ(e.log().count("fb share post"), 1u);
+    EXPECT_EQ(clipboard->lastCopied(), std::string(kShareText) + " " + storeListingUrl(e));
     EXPECT_TRUE(shown("PauseMenu"));
     EXPECT_EQ(e.time().timeScale, 0.0f);
     EXPECT_EQ(e.sceneName(), "highWayGameplay");
