@@ -9,14 +9,8 @@ namespace vorland {
 void MainMenu::start() { engine().log().write(gameObject().name()); }
 
 void MainMenu::update() {
-    vl::Engine& e = engine();
-    const vl::Input& in = e.input();
-    const vl::Vec2 p = in.pointerPosition();
-    if (in.pointerDown()) MouseDown(vl::Vec3(p, 0));
-    if (!isActiveAndEnabled()) return;
-    if (in.pointerUp()) MouseUp(vl::Vec3(p, 0));
-    if (!isActiveAndEnabled()) return;
-    if (in.keyDown(vl::Key::Escape)) e.quit();
+    if (!menu::pollPointer(*this)) return;
+    if (engine().input().keyDown(vl::Key::Escape)) engine().quit();
 }
 
 void MainMenu::onGui(const vl::GuiEvent& event) { isDrag = event.type == vl::GuiEventType::MouseDrag; }
@@ -31,11 +25,7 @@ void MainMenu::MouseDown(vl::Vec3 position) {
     menu::playClick(e);
     const std::string& name = hit.gameObject->name();
     e.log().write("mouse hit on " + name);
-    for (size_t i = 0; i < kPressedNames.size(); ++i) {
-        if (name != kPressedNames[i]) continue;
-        if (i < menuButtonRenders.size()) menu::showFace(menuButtonRenders[i], buttonTexture[1]);
-        break;
-    }
+    menu::showPressedFace(name, kPressedNames, menuButtonRenders, buttonTexture);
 }
 
 void MainMenu::MouseUp(vl::Vec3 position) {

@@ -18,7 +18,9 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -54,5 +56,29 @@ std::string_view textOf(const vl::ObjectRef& obj);
 // Activates target, then deactivates own panel (the object carrying `screen`). A missing target
 // logs one line and changes nothing. Returns whether the switch happened.
 bool switchPanel(vl::Component& screen, const vl::ObjectRef& target, std::string_view targetField);
+
+// The per-frame poll of a screen: press handler when the pointer went down, release handler when
+// it went up. False when a handler closed the screen (its component is no longer live), so the
+// caller skips the rest of its frame.
+template <class Screen>
+bool pollPointer(Screen& screen) {
+    const vl::Input& in = screen.engine().input();
+    const vl::Vec3 p(in.pointerPosition(), 0);
+    if (in.pointerDown()) screen.MouseDown(p);
+    if (!screen.isActiveAndEnabled()) return false;
+    if (in.pointerUp()) screen.MouseUp(p);
+    return screen.isActiveAndEnabled();
+}
+
+// Shows the pressed texture on the face of the first pressed-texture name equal to `name`.
+template <class Names>
+void showPressedFace(const std::string& name, const Names& pressedNames,
+                     const std::vector<vl::CompRef<vl::Drawable>>& faces, const FaceTextures& textures) {
+    for (size_t i = 0; i < pressedNames.size(); ++i) {
+        if (name != pressedNames[i]) continue;
+        if (i < faces.size()) showFace(faces[i], textures[1]);
+        return;
+    }
+}
 
 }  // namespace vorland::menu

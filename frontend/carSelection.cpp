@@ -31,13 +31,9 @@ void carSelection::onEnable() {
 void carSelection::start() { engine().log().write(gameObject().name()); }
 
 void carSelection::update() {
+    if (!menu::pollPointer(*this)) return;
     vl::Engine& e = engine();
     const vl::Input& in = e.input();
-    const vl::Vec2 p = in.pointerPosition();
-    if (in.pointerDown()) MouseDown(vl::Vec3(p, 0));
-    if (!isActiveAndEnabled()) return;
-    if (in.pointerUp()) MouseUp(vl::Vec3(p, 0));
-    if (!isActiveAndEnabled()) return;
     if (in.keyUp(vl::Key::Escape)) {
         menu::switchPanel(*this, menuObj, "menuObj");
         if (!isActiveAndEnabled()) return;
@@ -118,11 +114,7 @@ void carSelection::MouseDown(vl::Vec3 position) {
     menu::playClick(e);
     const std::string& name = hit.gameObject->name();
     e.log().write("mouse hit on " + name);
-    for (size_t k = 0; k < kPressedNames.size(); ++k) {
-        if (name != kPressedNames[k]) continue;
-        if (k < buttonRenders.size()) menu::showFace(buttonRenders[k], buttonTexture[1]);
-        break;
-    }
+    menu::showPressedFace(name, kPressedNames, buttonRenders, buttonTexture);
 }
 
 void carSelection::MouseUp(vl::Vec3 position) {

@@ -5,14 +5,9 @@
 namespace vorland {
 
 void levelSelection::update() {
+    if (!menu::pollPointer(*this)) return;
     vl::Engine& e = engine();
-    const vl::Input& in = e.input();
-    const vl::Vec2 p = in.pointerPosition();
-    if (in.pointerDown()) MouseDown(vl::Vec3(p, 0));
-    if (!isActiveAndEnabled()) return;
-    if (in.pointerUp()) MouseUp(vl::Vec3(p, 0));
-    if (!isActiveAndEnabled()) return;
-    if (in.keyDown(vl::Key::Escape)) e.loadScene(e.sceneName());
+    if (e.input().keyDown(vl::Key::Escape)) e.loadScene(e.sceneName());
 }
 
 bool levelSelection::rayTest(vl::Vec3 position) {
