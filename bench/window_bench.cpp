@@ -4,7 +4,9 @@
 // Runs under SDL's offscreen video driver unless SDL_VIDEODRIVER says otherwise. Frames are not
 // paced and vsync is off, so the figure is what the renderer can do, not the display's rate.
 //
-//   window_bench [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE.png]
+//   window_bench [--highway] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE.png]
+//
+// --highway draws the game's real highway run instead, the autopilot at the wheel.
 //
 // Prints one line per figure; --screenshot saves the last frame for a look.
 #include <algorithm>
@@ -19,6 +21,8 @@
 
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
+#include "app/autopilot.h"
+#include "content/scenes.h"
 #include "platform/engine.h"
 
 namespace {
@@ -172,17 +176,19 @@ void buildScene(vl::Engine& e, int boxes) {
 
 int main(int argc, char** argv) {
     int boxes = 400, frames = 600, width = 1280, height = 720;
+    bool highway = false;
     std::string screenshot;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (a == "--boxes" && hasValue) boxes = std::atoi(argv[++i]);
+        if (a == "--highway") highway = true;
+        else if (a == "--boxes" && hasValue) boxes = std::atoi(argv[++i]);
         else if (a == "--frames" && hasValue) frames = std::atoi(argv[++i]);
         else if (a == "--width" && hasValue) width = std::atoi(argv[++i]);
         else if (a == "--height" && hasValue) height = std::atoi(argv[++i]);
         else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
         else {
-            std::fprintf(stderr, "usage: window_bench [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE]\n");
             return 2;
         }
     }
@@ -201,7 +207,13 @@ int main(int argc, char** argv) {
     vl::gl::GlRenderer* renderer = backend.get();
     engine.renderer().setBackend(std::move(backend));
     const double rendererMs = msSince(start);
-    buildScene(engine, boxes);
+    vorland::Autopilot pilot;
+    if (highway) {
+        vorland::registerGameScenes(engine);
+        engine.loadScene("highWayGameplay");
+    } else {
+        buildScene(engine, boxes);
+    }
     window.pumpEvents(engine, 0);
     engine.frame(1.0f / 60);
     // Reading the frame back waits until software GL has really drawn it.
@@ -222,6 +234,7 @@ int main(int argc, char** argv) {
     for (int f = 0; f < frames; ++f) {
         const Clock::time_point t = Clock::now();
         window.pumpEvents(engine, 1.0f / 60);
+        if (highway) pilot.drive(engine);
         engine.frame(1.0f / 60);
         if (f == frames - 1 && !screenshot.empty()) window.saveScreenshot(screenshot);
         submitMs += msSince(t);
@@ -232,8 +245,11 @@ int main(int argc, char** argv) {
     std::sort(frameMs.begin(), frameMs.end());
     const auto pct = [&](double p) { return frameMs.empty() ? 0.0 : frameMs[static_cast<size_t>(p * static_cast<double>(frameMs.size() - 1))]; };
     const vl::gl::FrameStats& s = renderer->lastFrame();
-    std::printf("scene: %d lit boxes + road, text and interface at %dx%d\n", boxes, window.drawableWidth(),
-                window.drawableHeight());
+    if (highway)
+        std::printf("scene: the highway run at %dx%d\n", window.drawableWidth(), window.drawableHeight());
+    else
+        std::printf("scene: %d lit boxes + road, text and interface at %dx%d\n", boxes, window.drawableWidth(),
+                    window.drawableHeight());
     std::printf("frames: %d in %.0f ms: %.1f fps (median %.2f ms, p95 %.2f ms, worst %.2f ms)\n", frames, totalMs,
                 frames > 0 ? 1000.0 * frames / totalMs : 0.0, pct(0.5), pct(0.95), pct(1.0));
     std::printf("cpu: %.2f ms a frame building and submitting (engine frame included), the rest waits for GL\n",
