@@ -28,3 +28,11 @@ if [[ -f tests/lsan.supp && -z "${LSAN_OPTIONS:-}" ]]; then
 fi
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
   ctest --test-dir "$sanitize_dir" --output-on-failure -j "$jobs"
+
+# The ads handlers may arrive on other threads: those tests also run under ThreadSanitizer.
+tsan_dir="${TSAN_BUILD_DIR:-build-tsan}"
+echo "== ThreadSanitizer: the ads handler threads ($tsan_dir)"
+cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAND_TSAN=ON -DVORLAND_WERROR="$werror" \
+  -DVORLAND_BUILD_BENCH=OFF >/dev/null
+ninja -C "$tsan_dir" tests/services_tests
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" "$tsan_dir/tests/services_tests" --gtest_filter='AdsThreads.*'
