@@ -35,4 +35,4 @@ echo "== ThreadSanitizer: the ads handler threads ($tsan_dir)"
 cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAND_TSAN=ON -DVORLAND_WERROR="$werror" \
   -DVORLAND_BUILD_BENCH=OFF >/dev/null
 ninja -C "$tsan_dir" tests/services_tests
-TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" "$tsan_dir/tests/services_tests" --gtest_filter='AdsThreads.*'
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" ctest --test-dir "$tsan_dir" --output-on-failure -R '^AdsThreads\.'
