@@ -150,6 +150,7 @@ Component* Engine::attach(GameObject& obj, std::unique_ptr<Component> c, const C
     raw->awoken_ = raw->live_ = raw->started_ = raw->destroying_ = false;
     compSlots_[index].comp = raw;
     obj.components_.push_back(std::move(c));
+    if (dynamic_cast<Rigidbody*>(raw)) ++hierarchyVersion_;
     if (!obj.isTemplate()) components_.push_back(raw);
     if (!obj.isTemplate() && !building() && obj.activeInHierarchy()) wake(*raw);
     return raw;
@@ -214,6 +215,7 @@ void Engine::setParent(GameObject& child, GameObject* parent, bool worldPosition
     }
     child.parent_ = parent ? parent->ref() : ObjectRef();
     if (parent) parent->children_.push_back(child.ref());
+    ++hierarchyVersion_;
     if (worldPositionStays) {
         child.transform().setPosition(pos);
         child.transform().setRotation(rot);
@@ -346,11 +348,13 @@ void Engine::destroy(Component* c, float delay) {
     }
     if (auto* col = dynamic_cast<BoxCollider*>(c)) physics_->forget(col);
     c->destroying_ = true;
+    if (dynamic_cast<Rigidbody*>(c)) ++hierarchyVersion_;
     pendingComponentDestroy_.push_back(CompRefBase(c));
 }
 
 void Engine::destroyComponentNow(Component& c) {
     c.destroying_ = true;
+    if (dynamic_cast<Rigidbody*>(&c)) ++hierarchyVersion_;
     if (c.live_) {
         c.live_ = false;
         c.onDisable();
@@ -766,10 +770,22 @@ void GameObject::sendMessage(std::string_view method, float value) {
 
 // ---- Transform ----------------------------------------------------------------------------------
 
-Mat4 Transform::localToWorld() const {
+const Mat4& Transform::localToWorld() const {
+    const GameObject* p = owner_->parent();
+    const Transform* parent = p ? &p->transform() : nullptr;
+    if (parent) parent->localToWorld();  // brings the parent's stamp up to date first
+    const uint64_t parentStamp = parent ? parent->worldStamp_ : 0;
+    // Stamps are unique across the engine, so a new parent at an old one's address cannot match.
+    if (worldStamp_ != 0 && worldVersion_ == version_ && worldParent_ == parent && worldParentStamp_ == parentStamp)
+        return world_;
     Mat4 m = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
-    if (const GameObject* p = owner_->parent()) m = p->transform().localToWorld() * m;
-    return m;
+    if (parent) m = parent->world_ * m;
+    world_ = m;
+    worldStamp_ = owner_->engine().nextWorldStamp();
+    worldVersion_ = version_;
+    worldParent_ = parent;
+    worldParentStamp_ = parentStamp;
+    return world_;
 }
 
 Vec3 Transform::position() const {
@@ -780,6 +796,7 @@ Vec3 Transform::position() const {
 void Transform::setPosition(const Vec3& pos) {
     if (const GameObject* p = owner_->parent()) localPos_ = Vec3(p->transform().worldToLocal() * Vec4(pos, 1));
     else localPos_ = pos;
+    ++version_;
 }
 
 Quat Transform::rotation() const {
@@ -790,6 +807,7 @@ Quat Transform::rotation() const {
 void Transform::setRotation(const Quat& q) {
     if (const GameObject* p = owner_->parent()) localRot_ = glm::normalize(glm::inverse(p->transform().rotation()) * q);
     else localRot_ = glm::normalize(q);
+    ++version_;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -804,8 +822,12 @@ void Transform::translate(const Vec3& v, Space space) {
 
 void Transform::rotate(const Vec3& euler, Space space) {
     const Quat q = eulerToQuat(euler);
-    if (space == Space::Self) localRot_ = glm::normalize(localRot_ * q);
-    else setRotation(q * rotation());
+    if (space == Space::Self) {
+        localRot_ = glm::normalize(localRot_ * q);
+        ++version_;
+    } else {
+        setRotation(q * rotation());
+    }
 }
 
 }  // namespace vl

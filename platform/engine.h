@@ -166,6 +166,11 @@ public:
     void onEnabledChanged(Component& c);
     void setParent(GameObject& child, GameObject* parent, bool worldPositionStays);
     bool building() const { return building_ > 0; }
+    // Changes whenever an object's parent changes or a rigid body is attached or removed: the
+    // physics keeps the body each collider belongs to and looks again only then.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+    // Stamps for the transforms' kept world matrices: each new matrix gets one never used before.
+    uint64_t nextWorldStamp() { return ++worldStamps_; }
 
 private:
     struct ObjSlot { std::unique_ptr<GameObject> obj; uint32_t gen = 1; };
@@ -231,6 +236,8 @@ private:
     std::vector<CompRefBase> pendingComponentDestroy_;
     std::vector<ObjectRef> pendingActivation_;
     int building_ = 0;
+    uint64_t worldStamps_ = 0;
+    uint64_t hierarchyVersion_ = 1;
 
     std::vector<Scheduled> schedules_;
     std::vector<size_t> dueScratch_;

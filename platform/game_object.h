@@ -24,13 +24,13 @@ public:
     GameObject& gameObject() const { return *owner_; }
 
     Vec3 localPosition() const { return localPos_; }
-    void setLocalPosition(const Vec3& p) { localPos_ = p; }
+    void setLocalPosition(const Vec3& p) { localPos_ = p; ++version_; }
     Quat localRotation() const { return localRot_; }
-    void setLocalRotation(const Quat& q) { localRot_ = q; }
+    void setLocalRotation(const Quat& q) { localRot_ = q; ++version_; }
     Vec3 localEulerAngles() const { return quatToEuler(localRot_); }
-    void setLocalEulerAngles(const Vec3& e) { localRot_ = eulerToQuat(e); }
+    void setLocalEulerAngles(const Vec3& e) { setLocalRotation(eulerToQuat(e)); }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(const Vec3& s) { localScale_ = s; }
+    void setLocalScale(const Vec3& s) { localScale_ = s; ++version_; }
 
     Vec3 position() const;
     void setPosition(const Vec3& p);
@@ -50,15 +50,32 @@ public:
     void rotate(const Vec3& euler, Space space = Space::Self);
     void setPositionAndRotation(const Vec3& p, const Quat& q) { setPosition(p); setRotation(q); }
 
-    Mat4 localToWorld() const;
+    // The world matrix is kept between calls and made anew only after this object's local
+    // placement, its parent or a parent's placement changed: objects that stand still cost a walk
+    // up their parents.
+    const Mat4& localToWorld() const;
     Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     Vec3 transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1)); }
+    // Changes whenever the world matrix does (and only then, but for a parent change that leaves
+    // it equal); never the same for two different matrices of the engine's objects.
+    uint64_t worldStamp() const {
+        localToWorld();
+        return worldStamp_;
+    }
 
 private:
     GameObject* owner_;
     Vec3 localPos_{0, 0, 0};
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    uint64_t version_ = 1;  // counts the changes of the local placement
+
+    // localToWorld()'s matrix and what it was made from.
+    mutable Mat4 world_{1};
+    mutable uint64_t worldStamp_ = 0;  // drawn from the engine's counter; 0 while nothing is kept
+    mutable uint64_t worldVersion_ = 0;
+    mutable const Transform* worldParent_ = nullptr;
+    mutable uint64_t worldParentStamp_ = 0;
 };
 
 class GameObject {

@@ -54,6 +54,15 @@ struct Physics::Impl {
         size_t livePos = 0;     // index in live
         int body = -1;          // index in bodies of the attached live body, this step
         bool trigger = false;
+        // What the Bullet object was last placed from: a sync with all of these unchanged skips
+        // the placement and the bounds update.
+        uint64_t placedStamp = 0;
+        Vec3 placedCenter{0, 0, 0};
+        Vec3 placedSize{0, 0, 0};
+        // The engine's hierarchy version and our body list's version when body was looked up
+        // (walking the parents and their components): looked up again only when either moved.
+        uint64_t bodyForHierarchy = 0;
+        uint64_t bodyForBodies = 0;
     };
     struct BodyRec {
         Rigidbody* body = nullptr;
@@ -101,6 +110,7 @@ struct Physics::Impl {
     std::vector<uint32_t> live;        // entries in the world
     std::vector<BodyRec> bodies;       // live bodies, in the order they became live
     std::vector<int> bodyBySlot;       // component slot index -> index in bodies, or -1
+    uint64_t bodiesVersion = 1;        // changes whenever a body enters or leaves bodies
     uint64_t nextToken = 0;
 
     // Per-step scratch, kept between steps so steady-state steps allocate nothing.
@@ -145,23 +155,36 @@ struct Physics::Impl {
     }
 
     // Brings the Bullet object in line with the collider's fields and its object's placement.
-    void sync(Entry& e, bool withBody) {
+    // Returns whether the object was placed anew (its bounds in the broadphase then need updating).
+    bool sync(Entry& e, bool withBody) {
         BoxCollider& c = *e.collider;
         const Transform& t = c.transform();
+        e.trigger = c.isTrigger();
+        if (withBody) {
+            const uint64_t hierarchy = engine.hierarchyVersion();
+            if (e.bodyForHierarchy != hierarchy || e.bodyForBodies != bodiesVersion) {
+                e.body = bodyIndex(c.attachedRigidbody());
+                e.bodyForHierarchy = hierarchy;
+                e.bodyForBodies = bodiesVersion;
+            }
+        }
+        const uint64_t stamp = t.worldStamp();
+        if (stamp == e.placedStamp && c.center() == e.placedCenter && c.size() == e.placedSize) return false;
         const Vec3 scale = t.lossyScale();
         const Vec3 half = glm::max(glm::abs(c.size() * scale) * 0.5f, Vec3(kMinHalfExtent));
         const Quat rot = t.rotation();
         const Vec3 origin = t.position() + rot * (c.center() * scale);
-        e.trigger = c.isTrigger();
-        if (withBody) e.body = bodyIndex(c.attachedRigidbody());
         if (!finite(half) || !finite(origin) || !finite(rot)) {
             if (!loggedBadPlacement) {
                 loggedBadPlacement = true;
                 engine.log().write("physics: collider on " + c.gameObject().name() +
                                    " has a placement that is not a number; it keeps its last one");
             }
-            return;
+            return false;
         }
+        e.placedStamp = stamp;
+        e.placedCenter = c.center();
+        e.placedSize = c.size();
         if (half != e.half) {
             const float minHalf = std::min({half.x, half.y, half.z});
             const float margin = std::min(kMaxMargin, 0.1f * minHalf);
@@ -171,10 +194,16 @@ struct Physics::Impl {
         }
         const Quat q = glm::normalize(rot);
         e.object->setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), toBt(origin)));
+        return true;
     }
 
+    // Syncs every collider in the world and refreshes the broadphase bounds of those that moved;
+    // Bullet's own pass would refresh every object's bounds at every step.
     void syncAll(bool withBodies) {
-        for (uint32_t idx : live) sync(entries[idx], withBodies);
+        for (uint32_t idx : live) {
+            Entry& e = entries[idx];
+            if (sync(e, withBodies)) world.updateSingleAabb(e.object.get());
+        }
     }
 
     void add(BoxCollider* c) {
@@ -194,6 +223,8 @@ struct Physics::Impl {
         e.id = c->id();
         e.half = Vec3(-1);
         e.body = -1;
+        e.placedStamp = 0;
+        e.bodyForHierarchy = e.bodyForBodies = 0;
         sync(e, false);
         e.token = ++nextToken;
         world.addCollisionObject(e.object.get());
@@ -233,7 +264,9 @@ struct Physics::Impl {
     // 2 and 3. Detection, the touching set of this step, and the push-out of dynamic bodies.
     void detect() {
         syncAll(true);
-        world.performDiscreteCollisionDetection();
+        // Bullet's detection pass without its refresh of every object's bounds (done above).
+        world.computeOverlappingPairs();
+        dispatcher.dispatchAllCollisionPairs(broadphase.getOverlappingPairCache(), world.getDispatchInfo(), &dispatcher);
         touching.clear();
         contacts.clear();
         const int manifolds = dispatcher.getNumManifolds();
@@ -399,7 +432,6 @@ bool Physics::raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int la
     const float distance = std::min(maxDistance, kMaxRayLength);
     Impl& m = *impl_;
     m.syncAll(false);
-    m.world.updateAabbs();
 
     struct Callback : btCollisionWorld::ClosestRayResultCallback {
         Callback(const btVector3& from, const btVector3& to, const Impl& impl, int mask)
@@ -441,7 +473,11 @@ void Physics::removeCollider(BoxCollider* c) {
 
 void Physics::colliderChanged(BoxCollider* c) {
     if (!c) return;
-    if (Impl::Entry* e = impl_->entryOf(c)) e->half = Vec3(-1);  // rebuild the shape at the next sync
+    if (Impl::Entry* e = impl_->entryOf(c)) {
+        e->half = Vec3(-1);  // rebuild the shape and look for the body again at the next sync
+        e->placedStamp = 0;
+        e->bodyForHierarchy = 0;
+    }
 }
 
 void Physics::addBody(Rigidbody* b) {
@@ -451,6 +487,7 @@ void Physics::addBody(Rigidbody* b) {
     if (idx >= m.bodyBySlot.size()) m.bodyBySlot.resize(idx + 1, -1);
     m.bodyBySlot[idx] = static_cast<int>(m.bodies.size());
     m.bodies.push_back({b});
+    ++m.bodiesVersion;
 }
 
 void Physics::removeBody(Rigidbody* b) {
@@ -459,6 +496,7 @@ void Physics::removeBody(Rigidbody* b) {
     if (i < 0) return;
     m.bodyBySlot[b->id().index] = -1;
     m.bodies.erase(m.bodies.begin() + i);
+    ++m.bodiesVersion;
     for (size_t k = static_cast<size_t>(i); k < m.bodies.size(); ++k)
         m.bodyBySlot[m.bodies[k].body->id().index] = static_cast<int>(k);
 }

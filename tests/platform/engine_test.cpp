@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,53 @@ TEST(Transforms, EulerOrderAndOwnAxisMoves) {
     EXPECT_NEAR(child->transform().position().x, 7, 1e-5);
     child->setParent(nullptr);
     EXPECT_NEAR(child->transform().position().x, 7, 1e-5);
+}
+
+// The kept world matrix must follow every change up the chain, and reparenting.
+TEST(Transforms, KeptWorldMatrixFollowsEveryChangeUpTheChain) {
+    Engine e = makeEngine();
+    GameObject* top = e.createObject("top");
+    GameObject* mid = e.createObject("mid", top);
+    GameObject* leaf = e.createObject("leaf", mid);
+    GameObject* other = e.createObject("other");
+    other->transform().setPosition({0, 100, 0});
+    leaf->transform().setLocalPosition({1, 2, 3});
+    // The product written out, from the local placements alone.
+    auto expected = [](const GameObject* g) {
+        Mat4 m(1);
+        for (; g; g = g->parent()) {
+            const Transform& t = g->transform();
+            m = glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                glm::scale(Mat4(1), t.localScale()) * m;
+        }
+        return m;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"top moves", [&] { top->transform().setLocalPosition({5, 0, 0}); }},
+        {"top turns", [&] { top->transform().rotate({0, 90, 0}); }},
+        {"mid scales", [&] { mid->transform().setLocalScale({2, 1, 1}); }},
+        {"mid world position", [&] { mid->transform().setPosition({0, 0, 9}); }},
+        {"mid world rotation", [&] { mid->transform().setEulerAngles({10, 0, 0}); }},
+        {"leaf euler", [&] { leaf->transform().setLocalEulerAngles({0, 0, 30}); }},
+        {"mid under other", [&] { mid->setParent(other, false); }},
+        {"other moves", [&] { other->transform().translate({1, 0, 0}, Space::World); }},
+        {"mid to the root", [&] { mid->setParent(nullptr, false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const uint64_t before = leaf->transform().worldStamp();
+        const Mat4 old = leaf->transform().localToWorld();
+        change();
+        const Mat4 now = leaf->transform().localToWorld();
+        const Mat4 want = expected(leaf);
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) EXPECT_NEAR(now[c][r], want[c][r], 1e-4) << what;
+        const uint64_t after = leaf->transform().worldStamp();
+        if (now != old) {
+            EXPECT_NE(after, before) << what;
+        }
+        // Nothing changed since: the same matrix, not a new one.
+        EXPECT_EQ(leaf->transform().worldStamp(), after) << what;
+    }
 }
 
 TEST(RandomTest, RangesAndSeeds) {
