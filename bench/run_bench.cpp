@@ -115,8 +115,13 @@ double residentBytes() {
 void BM_HighwayCpuPerSimulatedSecond(benchmark::State& state) {
     HighwayRun run;
     run.seconds(20);  // traffic, coins and trees at their steady density
+    const uint64_t stamps0 = run.engine().nextWorldStamp();
     for (auto _ : state) run.seconds(1);
+    state.counters["world_matrices_per_frame"] = static_cast<double>(run.engine().nextWorldStamp() - stamps0) /
+                                                 (static_cast<double>(state.iterations()) * kFramesPerSecond);
     state.counters["live_objects"] = static_cast<double>(run.engine().liveObjectCount());
+    state.counters["drawables"] = static_cast<double>(run.engine().renderer().drawables().size());
+    state.counters["colliders"] = static_cast<double>(run.engine().physics().colliderCount());
     state.counters["components"] = static_cast<double>(run.engine().componentCount());
     state.counters["restarts"] = run.restarts();
     state.counters["sim_x_realtime"] =

@@ -18,6 +18,7 @@
 // and its table of methods callable by name. Fields that point at other objects or components are
 // ObjectRef / CompRef handles, listed in visitRefs() so template copies can remap them.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,9 +37,21 @@ using Collider = BoxCollider;
 struct Collision;
 struct GuiEvent;
 
+// Bits of ClassInfo::hooks: the per-frame callback points a class may override.
+enum ComponentHook : uint8_t {
+    kHookFixedUpdate = 1,
+    kHookUpdate = 2,
+    kHookLateUpdate = 4,
+    kHookOnGui = 8,
+    kAllHooks = 15,
+};
+
 struct ClassInfo {
     std::string name;  // unqualified class name, e.g. "AdsManager"
     MethodTable methods;
+    // The per-frame callbacks the class overrides; the frame phases skip components whose
+    // callback is Component's empty one.
+    uint8_t hooks = kAllHooks;
 };
 
 class Component {
@@ -97,6 +110,7 @@ private:
     const ClassInfo* info_ = nullptr;
     SlotId id_{};
     uint64_t order_ = 0;        // creation sequence; frame phases run in this order
+    uint32_t index_ = 0;        // position in the engine's list of components (not for templates)
     bool enabled_ = true;
     bool awoken_ = false;
     bool live_ = false;         // onEnable has run and onDisable has not

@@ -92,11 +92,12 @@ static std::string unqualifiedName(const std::string& mangled) {
     return name;
 }
 
-const ClassInfo& Engine::classInfoFor(std::type_index t, const char* mangled, RegisterFn reg) {
+const ClassInfo& Engine::classInfoFor(std::type_index t, const char* mangled, RegisterFn reg, uint8_t hooks) {
     auto it = classes_.find(t);
     if (it != classes_.end()) return *it->second;
     auto info = std::make_unique<ClassInfo>();
     info->name = unqualifiedName(mangled);
+    info->hooks = hooks;
     reg(info->methods, info->name);
     return *classes_.emplace(t, std::move(info)).first->second;
 }
@@ -151,7 +152,15 @@ Component* Engine::attach(GameObject& obj, std::unique_ptr<Component> c, const C
     compSlots_[index].comp = raw;
     obj.components_.push_back(std::move(c));
     if (dynamic_cast<Rigidbody*>(raw)) ++hierarchyVersion_;
-    if (!obj.isTemplate()) components_.push_back(raw);
+    if (!obj.isTemplate()) {
+        const auto at = static_cast<uint32_t>(components_.size());
+        raw->index_ = at;
+        components_.push_back(raw);
+        componentClasses_.push_back(&info);
+        for (int k = 0; k < kHookCount; ++k)
+            if (info.hooks & (1u << k)) hookLists_[k].push_back(at);
+        pendingStart_.push_back(at);
+    }
     if (!obj.isTemplate() && !building() && obj.activeInHierarchy()) wake(*raw);
     return raw;
 }
@@ -364,8 +373,8 @@ void Engine::destroyComponentNow(Component& c) {
     compSlots_[c.id_.index].comp = nullptr;
     if (++compSlots_[c.id_.index].gen == 0) compSlots_[c.id_.index].gen = 1;
     freeComps_.push_back(c.id_.index);
-    for (auto& p : components_)
-        if (p == &c) p = nullptr;
+    if (!c.object_->isTemplate() && c.index_ < components_.size() && components_[c.index_] == &c)
+        components_[c.index_] = nullptr;
     componentsDirty_ = true;
     auto& list = c.object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -413,7 +422,26 @@ void Engine::endOfFrameDestroys() {
 void Engine::compactComponents() {
     if (!componentsDirty_) return;
     componentsDirty_ = false;
-    components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
+    remapScratch_.assign(components_.size(), -1);
+    uint32_t kept = 0;
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c) continue;
+        c->index_ = kept;
+        components_[kept] = c;
+        componentClasses_[kept] = componentClasses_[i];
+        remapScratch_[i] = kept++;
+    }
+    components_.resize(kept);
+    componentClasses_.resize(kept);
+    auto remap = [this](std::vector<uint32_t>& list) {
+        size_t out = 0;
+        for (uint32_t at : list)
+            if (remapScratch_[at] >= 0) list[out++] = static_cast<uint32_t>(remapScratch_[at]);
+        list.resize(out);
+    };
+    for (auto& list : hookLists_) remap(list);
+    remap(pendingStart_);
     creationOrder_.erase(std::remove_if(creationOrder_.begin(), creationOrder_.end(),
                                         [](const ObjectRef& r) { return !r.get(); }),
                          creationOrder_.end());
@@ -639,13 +667,19 @@ void Engine::frame(float dt) {
     input_.beginFrame();
     ui_->processInput();
 
-    // 3. start, including components created by other starts
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
+    // 3. start, including components created by other starts (they join the list behind)
+    for (size_t k = 0; k < pendingStart_.size(); ++k) {
+        Component* c = components_[pendingStart_[k]];
         if (c && c->live_ && !c->started_ && !c->destroying_) {
             c->started_ = true;
             c->start();
         }
+    }
+    {
+        size_t out = 0;
+        for (uint32_t at : pendingStart_)
+            if (const Component* c = components_[at]; c && !c->started_) pendingStart_[out++] = at;
+        pendingStart_.resize(out);
     }
     auto started = [](const Component& c) { return c.started_; };
 
@@ -663,14 +697,14 @@ void Engine::frame(float dt) {
         ++steps;
         time_.inFixedStep = true;
         time_.deltaTime = time_.fixedDeltaTime;
-        forEachLive([&](Component& c) { if (started(c)) c.fixedUpdate(); });
+        forEachLiveIn(hookList(kHookFixedUpdate), [&](Component& c) { if (started(c)) c.fixedUpdate(); });
         physics_->step(time_.fixedDeltaTime);
         time_.inFixedStep = false;
     }
     time_.deltaTime = frameDelta;
 
     // 5. update
-    forEachLive([&](Component& c) { if (started(c)) c.update(); });
+    forEachLiveIn(hookList(kHookUpdate), [&](Component& c) { if (started(c)) c.update(); });
 
     // 6. schedules and delayed destroys
     if (time_.timeScale > 0) runSchedules();
@@ -679,13 +713,14 @@ void Engine::frame(float dt) {
     tweens_->update(time_.deltaTime);
 
     // 8. late update
-    forEachLive([&](Component& c) { if (started(c)) c.lateUpdate(); });
+    forEachLiveIn(hookList(kHookLateUpdate), [&](Component& c) { if (started(c)) c.lateUpdate(); });
 
     // 9. visibility
     renderer_->updateVisibility();
 
     // 10. interface events, then render
-    for (const GuiEvent& e : input_.guiEvents()) forEachLive([&](Component& c) { c.onGui(e); });
+    for (const GuiEvent& e : input_.guiEvents())
+        forEachLiveIn(hookList(kHookOnGui), [&](Component& c) { c.onGui(e); });
     renderer_->render();
 
     // 11. end-of-frame destroys

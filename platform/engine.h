@@ -23,6 +23,8 @@
 
 #include <cxxabi.h>
 
+#include <bit>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
@@ -161,6 +163,9 @@ public:
     const std::vector<Component*>& componentsInOrder() const { return components_; }
     template <class F>
     void forEachLive(F&& f) const;  // f(Component&) for each live component in order
+    // forEachLive for the components of exactly that class (not of classes derived from it).
+    template <class F>
+    void forEachLiveOfClass(const ClassInfo& info, F&& f) const;
     Component* attach(GameObject& obj, std::unique_ptr<Component> c, const ClassInfo& info);
     void onActiveChanged(GameObject& obj);
     void onEnabledChanged(Component& c);
@@ -206,7 +211,12 @@ private:
     void endBuild();
     using RegisterFn = void (*)(MethodTable&, const std::string&);
     // Looked up on every addComponent: no allocation once the class is known.
-    const ClassInfo& classInfoFor(std::type_index t, const char* mangled, RegisterFn reg);
+    const ClassInfo& classInfoFor(std::type_index t, const char* mangled, RegisterFn reg, uint8_t hooks);
+    template <class T>
+    static constexpr uint8_t hooksOf();
+    // forEachLive over the components at the listed positions of components_ (ascending).
+    template <class F>
+    void forEachLiveIn(const std::vector<uint32_t>& list, F&& f) const;
 
     EngineOptions options_;
     Log log_;
@@ -227,6 +237,17 @@ private:
     std::vector<CompSlot> compSlots_;
     std::vector<uint32_t> freeComps_;
     std::vector<Component*> components_;   // live and not-yet-awoken, creation order
+    std::vector<const ClassInfo*> componentClasses_;  // alongside components_: each one's class
+    // Positions in components_ (ascending, so in creation order) of the components whose class has
+    // each per-frame hook (bit k of ClassInfo::hooks), and of those not started yet; the frame
+    // phases walk these instead of every component. Kept in step by attach and compaction.
+    static constexpr int kHookCount = 4;
+    std::vector<uint32_t> hookLists_[kHookCount];
+    std::vector<uint32_t> pendingStart_;
+    std::vector<int64_t> remapScratch_;    // old position -> new one, during compaction
+    const std::vector<uint32_t>& hookList(ComponentHook h) const {
+        return hookLists_[std::countr_zero(static_cast<unsigned>(h))];
+    }
     std::vector<ObjectRef> creationOrder_; // objects in creation order (roots listed from here)
     size_t liveObjects_ = 0;
     uint64_t nextOrder_ = 1;
@@ -279,7 +300,39 @@ const ClassInfo& Engine::classInfo() {
             Methods<T> m(table, name);
             T::registerMethods(m);
         }
-    });
+    }, hooksOf<T>());
+}
+
+// A callback counts as inherited only when naming it through T gives Component's own member.
+template <class T>
+constexpr uint8_t Engine::hooksOf() {
+    uint8_t hooks = 0;
+    if constexpr (!requires { { &T::fixedUpdate } -> std::same_as<void (Component::*)()>; }) hooks |= kHookFixedUpdate;
+    if constexpr (!requires { { &T::update } -> std::same_as<void (Component::*)()>; }) hooks |= kHookUpdate;
+    if constexpr (!requires { { &T::lateUpdate } -> std::same_as<void (Component::*)()>; }) hooks |= kHookLateUpdate;
+    if constexpr (!requires { { &T::onGui } -> std::same_as<void (Component::*)(const GuiEvent&)>; })
+        hooks |= kHookOnGui;
+    return hooks;
+}
+
+template <class F>
+void Engine::forEachLiveOfClass(const ClassInfo& info, F&& f) const {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (componentClasses_[i] != &info) continue;
+        Component* c = components_[i];
+        if (c && c->live_ && !c->destroying_ && !c->object_->destroying_) f(*c);
+    }
+}
+
+template <class F>
+void Engine::forEachLiveIn(const std::vector<uint32_t>& list, F&& f) const {
+    // As forEachLive: the length is fixed at the start, components added meanwhile wait.
+    const size_t n = list.size();
+    for (size_t k = 0; k < n; ++k) {
+        Component* c = components_[list[k]];
+        if (c && c->live_ && !c->destroying_ && !c->object_->destroying_) f(*c);
+    }
 }
 
 template <class F>
