@@ -116,6 +116,7 @@ GameObject* Engine::newObject(std::string name, bool isTemplate) {
     ObjSlot& slot = objects_[index];
     slot.obj = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* g = slot.obj.get();
+    g->transform_.epoch_ = &placementEpoch_;
     g->id_ = {index, slot.gen};
     g->template_ = isTemplate;
     g->scene_ = sceneGeneration_;
@@ -222,7 +223,8 @@ void Engine::setParent(GameObject& child, GameObject* parent, bool worldPosition
         auto& kids = old->children_;
         kids.erase(std::remove(kids.begin(), kids.end(), child.ref()), kids.end());
     }
-    child.parent_ = parent ? parent->ref() : ObjectRef();
+    child.parent_ = parent;
+    ++placementEpoch_;
     if (parent) parent->children_.push_back(child.ref());
     ++hierarchyVersion_;
     if (worldPositionStays) {
@@ -245,7 +247,7 @@ GameObject* Engine::cloneTree(const GameObject& original, GameObject* parent, bo
     copy->transform_.setLocalRotation(original.transform_.localRotation());
     copy->transform_.setLocalScale(original.transform_.localScale());
     if (parent) {
-        copy->parent_ = parent->ref();
+        copy->parent_ = parent;
         parent->children_.push_back(copy->ref());
     }
     objMap.emplace_back(original.id(), copy->id());
@@ -399,6 +401,13 @@ void Engine::freeObject(GameObject& obj) {
         auto& kids = p->children_;
         kids.erase(std::remove(kids.begin(), kids.end(), obj.ref()), kids.end());
     }
+    // Children still here (none when destroyed the usual way) become roots, never left pointing
+    // at freed memory.
+    for (const ObjectRef& r : obj.children_)
+        if (GameObject* ch = r.get(); ch && ch->parent_ == &obj) {
+            ch->parent_ = nullptr;
+            ++placementEpoch_;
+        }
     const SlotId id = obj.id_;
     ObjSlot& slot = objects_[id.index];
     if (++slot.gen == 0) slot.gen = 1;
@@ -755,7 +764,6 @@ bool Component::isInvoking(std::string_view method) const { return engine_->isSc
 GameObject::GameObject(Engine& e, std::string name) : engine_(&e), name_(std::move(name)) {}
 GameObject::~GameObject() = default;
 
-GameObject* GameObject::parent() const { return parent_.get(); }
 
 bool GameObject::activeInHierarchy() const {
     if (template_ || destroying_) return false;
@@ -805,17 +813,29 @@ void GameObject::sendMessage(std::string_view method, float value) {
 
 // ---- Transform ----------------------------------------------------------------------------------
 
-const Mat4& Transform::localToWorld() const {
+const Mat4& Transform::refreshWorld() const {
     const GameObject* p = owner_->parent();
     const Transform* parent = p ? &p->transform() : nullptr;
     if (parent) parent->localToWorld();  // brings the parent's stamp up to date first
     const uint64_t parentStamp = parent ? parent->worldStamp_ : 0;
     // Stamps are unique across the engine, so a new parent at an old one's address cannot match.
+    worldEpoch_ = *epoch_;
     if (worldStamp_ != 0 && worldVersion_ == version_ && worldParent_ == parent && worldParentStamp_ == parentStamp)
         return world_;
-    Mat4 m = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1), localScale_);
-    if (parent) m = parent->world_ * m;
-    world_ = m;
+    // translate * rotate * scale and the parent's product, written for placements: the terms
+    // glm's general 4x4 products would add are zeros, so the numbers are the same.
+    const glm::mat3 r = glm::mat3_cast(localRot_);
+    const Vec4 c0(r[0] * localScale_.x, 0), c1(r[1] * localScale_.y, 0), c2(r[2] * localScale_.z, 0);
+    const Vec4 c3(localPos_, 1);
+    if (parent) {
+        const Mat4& pm = parent->world_;
+        world_[0] = pm[0] * c0.x + pm[1] * c0.y + pm[2] * c0.z;
+        world_[1] = pm[0] * c1.x + pm[1] * c1.y + pm[2] * c1.z;
+        world_[2] = pm[0] * c2.x + pm[1] * c2.y + pm[2] * c2.z;
+        world_[3] = pm[0] * c3.x + pm[1] * c3.y + pm[2] * c3.z + pm[3];
+    } else {
+        world_ = Mat4(c0, c1, c2, c3);
+    }
     worldStamp_ = owner_->engine().nextWorldStamp();
     worldVersion_ = version_;
     worldParent_ = parent;
@@ -831,7 +851,7 @@ Vec3 Transform::position() const {
 void Transform::setPosition(const Vec3& pos) {
     if (const GameObject* p = owner_->parent()) localPos_ = Vec3(p->transform().worldToLocal() * Vec4(pos, 1));
     else localPos_ = pos;
-    ++version_;
+    touch();
 }
 
 Quat Transform::rotation() const {
@@ -842,7 +862,7 @@ Quat Transform::rotation() const {
 void Transform::setRotation(const Quat& q) {
     if (const GameObject* p = owner_->parent()) localRot_ = glm::normalize(glm::inverse(p->transform().rotation()) * q);
     else localRot_ = glm::normalize(q);
-    ++version_;
+    touch();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -859,7 +879,7 @@ void Transform::rotate(const Vec3& euler, Space space) {
     const Quat q = eulerToQuat(euler);
     if (space == Space::Self) {
         localRot_ = glm::normalize(localRot_ * q);
-        ++version_;
+        touch();
     } else {
         setRotation(q * rotation());
     }

@@ -258,6 +258,9 @@ private:
     std::vector<ObjectRef> pendingActivation_;
     int building_ = 0;
     uint64_t worldStamps_ = 0;
+    // Counts every change of a local placement or a parent: a transform that looked at its world
+    // matrix at the current count needs no second look.
+    uint64_t placementEpoch_ = 1;
     uint64_t hierarchyVersion_ = 1;
 
     std::vector<Scheduled> schedules_;

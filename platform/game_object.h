@@ -24,13 +24,13 @@ public:
     GameObject& gameObject() const { return *owner_; }
 
     Vec3 localPosition() const { return localPos_; }
-    void setLocalPosition(const Vec3& p) { localPos_ = p; ++version_; }
+    void setLocalPosition(const Vec3& p) { localPos_ = p; touch(); }
     Quat localRotation() const { return localRot_; }
-    void setLocalRotation(const Quat& q) { localRot_ = q; ++version_; }
+    void setLocalRotation(const Quat& q) { localRot_ = q; touch(); }
     Vec3 localEulerAngles() const { return quatToEuler(localRot_); }
     void setLocalEulerAngles(const Vec3& e) { setLocalRotation(eulerToQuat(e)); }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(const Vec3& s) { localScale_ = s; ++version_; }
+    void setLocalScale(const Vec3& s) { localScale_ = s; touch(); }
 
     Vec3 position() const;
     void setPosition(const Vec3& p);
@@ -53,7 +53,17 @@ public:
     // The world matrix is kept between calls and made anew only after this object's local
     // placement, its parent or a parent's placement changed: objects that stand still cost a walk
     // up their parents.
-    const Mat4& localToWorld() const;
+    const Mat4& localToWorld() const {
+        // Nothing placed or reparented anywhere since the last look: no walk up the parents.
+        if (worldEpoch_ == *epoch_) return world_;
+        return refreshWorld();
+    }
+    // The same, with the matrix's stamp (see worldStamp).
+    const Mat4& localToWorld(uint64_t& stamp) const {
+        const Mat4& m = localToWorld();
+        stamp = worldStamp_;
+        return m;
+    }
     Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     Vec3 transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1)); }
     // Changes whenever the world matrix does (and only then, but for a parent change that leaves
@@ -64,7 +74,17 @@ public:
     }
 
 private:
+    friend class Engine;
+    friend class GameObject;
+    // A change of the local placement: counted here and in the engine's placement epoch.
+    const Mat4& refreshWorld() const;
+    void touch() {
+        ++version_;
+        ++*epoch_;
+    }
+
     GameObject* owner_;
+    uint64_t* epoch_ = nullptr;  // the engine's count of placement and parent changes
     Vec3 localPos_{0, 0, 0};
     Quat localRot_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
@@ -76,6 +96,7 @@ private:
     mutable uint64_t worldVersion_ = 0;
     mutable const Transform* worldParent_ = nullptr;
     mutable uint64_t worldParentStamp_ = 0;
+    mutable uint64_t worldEpoch_ = 0;  // the epoch at which world_ was last found up to date
 };
 
 class GameObject {
@@ -108,7 +129,7 @@ public:
     bool isDestroying() const { return destroying_; }
 
     // --- hierarchy ----------------------------------------------------------------------------
-    GameObject* parent() const;
+    GameObject* parent() const { return parent_; }
     const std::vector<ObjectRef>& children() const { return children_; }
     // Reparents; keeps the world placement when worldPositionStays.
     void setParent(GameObject* parent, bool worldPositionStays = true);
@@ -151,7 +172,9 @@ private:
     bool dontDestroyOnLoad_ = false;
     uint32_t scene_ = 0;  // load generation of the scene that owns the object
     Transform transform_{*this};
-    ObjectRef parent_;
+    // The engine keeps it pointing at a live object: children go before their parent, and any
+    // left when a parent is freed become roots.
+    GameObject* parent_ = nullptr;
     std::vector<ObjectRef> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -20,6 +20,13 @@ constexpr float kPushSlop = 1e-3f;
 constexpr float kMinHalfExtent = 1e-4f;
 // Bullet's default collision margin, reduced for small boxes so the box keeps its exact outline.
 constexpr float kMaxMargin = 0.04f;
+// The broadphase gets each moving collider's box grown by this share of its largest half extent
+// (within the bounds below) and hears again only once the collider leaves that box: a spinning
+// coin or a car a step further on does not rebuild the broadphase tree at every step. The
+// narrowphase works on the exact boxes, so contacts do not change.
+constexpr float kBroadphasePadShare = 0.5f;
+constexpr float kBroadphasePadMin = 0.25f;
+constexpr float kBroadphasePadMax = 2.0f;
 // Longest ray we hand to Bullet (an "infinite" distance would make the end point overflow).
 constexpr float kMaxRayLength = 1e6f;
 
@@ -57,6 +64,7 @@ struct Physics::Impl {
         // What the Bullet object was last placed from: a sync with all of these unchanged skips
         // the placement and the bounds update.
         uint64_t placedStamp = 0;
+        btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};  // the box the broadphase holds
         Vec3 placedCenter{0, 0, 0};
         Vec3 placedSize{0, 0, 0};
         // The engine's hierarchy version and our body list's version when body was looked up
@@ -202,8 +210,27 @@ struct Physics::Impl {
     void syncAll(bool withBodies) {
         for (uint32_t idx : live) {
             Entry& e = entries[idx];
-            if (sync(e, withBodies)) world.updateSingleAabb(e.object.get());
+            if (sync(e, withBodies)) refreshBounds(e, false);
         }
+    }
+
+    // Hands the broadphase a grown box when the collider's exact box has left the one it holds
+    // (or always, when entering the world).
+    void refreshBounds(Entry& e, bool entering) {
+        btVector3 lo, hi;
+        e.object->getCollisionShape()->getAabb(e.object->getWorldTransform(), lo, hi);
+        const btScalar threshold = gContactBreakingThreshold;
+        lo -= btVector3(threshold, threshold, threshold);
+        hi += btVector3(threshold, threshold, threshold);
+        if (!entering && e.fatMin.x() <= lo.x() && e.fatMin.y() <= lo.y() && e.fatMin.z() <= lo.z() &&
+            hi.x() <= e.fatMax.x() && hi.y() <= e.fatMax.y() && hi.z() <= e.fatMax.z())
+            return;
+        const btVector3 half = (hi - lo) * 0.5f;
+        const float pad = std::clamp(kBroadphasePadShare * std::max({half.x(), half.y(), half.z()}),
+                                     kBroadphasePadMin, kBroadphasePadMax);
+        e.fatMin = lo - btVector3(pad, pad, pad);
+        e.fatMax = hi + btVector3(pad, pad, pad);
+        if (!entering) broadphase.setAabb(e.object->getBroadphaseHandle(), e.fatMin, e.fatMax, &dispatcher);
     }
 
     void add(BoxCollider* c) {
@@ -227,7 +254,9 @@ struct Physics::Impl {
         e.bodyForHierarchy = e.bodyForBodies = 0;
         sync(e, false);
         e.token = ++nextToken;
+        refreshBounds(e, true);
         world.addCollisionObject(e.object.get());
+        broadphase.setAabb(e.object->getBroadphaseHandle(), e.fatMin, e.fatMax, &dispatcher);
         e.livePos = live.size();
         live.push_back(idx);
     }

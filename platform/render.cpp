@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/engine.h"
@@ -62,6 +63,28 @@ bool boxInside(const Vec4 (&planes)[6], const Vec3& lo, const Vec3& hi) {
         if (p.x * v.x + p.y * v.y + p.z * v.z + p.w < 0) return false;
     }
     return true;
+}
+
+// boxInside() for a box given by centre and half extents (the same verdict: the corner furthest
+// along a plane's normal lies |n| . e beyond the centre), four planes at a time.
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int __attribute__((vector_size(16)));
+
+Floats4 lanes(const float* p) {
+    Floats4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+bool boxInside(const Renderer::Frustum& f, const Vec3& centre, const Vec3& half) {
+    Ints4 outside = {0, 0, 0, 0};
+    for (int h = 0; h < 8; h += 4) {
+        const Floats4 reach = lanes(f.a + h) * centre.x + lanes(f.b + h) * centre.y + lanes(f.c + h) * centre.z +
+                              lanes(f.d + h) +
+                              (lanes(f.ua + h) * half.x + lanes(f.ub + h) * half.y + lanes(f.uc + h) * half.z);
+        outside |= reach < 0;
+    }
+    return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
 }
 
 // Camera settings with out-of-range values clamped, as projectionMatrix documents.
@@ -177,16 +200,25 @@ void Drawable::worldBounds(Vec3& min, Vec3& max) const {
         lo = mesh->boundsMin;
         hi = mesh->boundsMax;
     }
+    uint64_t stamp = 0;
+    const Mat4& m = transform().localToWorld(stamp);
+    if (boundsStamp_ == stamp && lo == boundsLocalLo_ && hi == boundsLocalHi_) {
+        min = boundsMin_;
+        max = boundsMax_;
+        return;
+    }
     // Centre and half extents: the box around the eight placed corners, without placing each.
-    const Mat4 m = transform().localToWorld();
     const Vec3 centre = (lo + hi) * 0.5f;
     const Vec3 half = (hi - lo) * 0.5f;
     const Vec3 c = Vec3(m * Vec4(centre, 1));
     Vec3 e(0);
     for (int col = 0; col < 3; ++col)
         for (int row = 0; row < 3; ++row) e[row] += std::fabs(m[col][row]) * half[col];
-    min = c - e;
-    max = c + e;
+    min = boundsMin_ = c - e;
+    max = boundsMax_ = c + e;
+    boundsLocalLo_ = lo;
+    boundsLocalHi_ = hi;
+    boundsStamp_ = stamp;
 }
 
 void Drawable::onEnable() {
@@ -344,8 +376,19 @@ void Renderer::updateVisibility() {
     frusta_.clear();
     for (const Camera* c : cameras_) {
         if (!c->isActiveAndEnabled()) continue;  // e.g. its object is waiting to be destroyed
+        Vec4 planes[6];
+        frustumPlanes(c->projectionMatrix() * c->viewMatrix(), planes);
         Frustum f;
-        frustumPlanes(c->projectionMatrix() * c->viewMatrix(), f.planes);
+        for (int k = 0; k < 8; ++k) {
+            const Vec4 p = k < 6 ? planes[k] : Vec4(0, 0, 0, 1);
+            f.a[k] = p.x;
+            f.b[k] = p.y;
+            f.c[k] = p.z;
+            f.d[k] = p.w;
+            f.ua[k] = std::fabs(p.x);
+            f.ub[k] = std::fabs(p.y);
+            f.uc[k] = std::fabs(p.z);
+        }
         f.camera = c;
         frusta_.push_back(f);
     }
@@ -368,7 +411,7 @@ void Renderer::updateVisibility() {
                 d->worldBounds(lo, hi);
                 haveBounds = true;
             }
-            if (boxInside(f.planes, lo, hi)) {
+            if (boxInside(f, (lo + hi) * 0.5f, (hi - lo) * 0.5f)) {
                 seen = true;
                 break;
             }

@@ -117,7 +117,8 @@ public:
     bool hasCustomBounds = false;
     Vec3 localBoundsMin{0, 0, 0}, localBoundsMax{0, 0, 0};
     // The axis-aligned box around the local bounds' eight corners placed by the object's world
-    // matrix (position, rotation and scale of the whole parent chain).
+    // matrix (position, rotation and scale of the whole parent chain). Kept until the matrix or
+    // the local bounds change.
     void worldBounds(Vec3& min, Vec3& max) const;
 
     // Whether some camera saw it in the latest visibility pass.
@@ -133,6 +134,10 @@ private:
     bool visible_ = false;
     bool warnedIndex_ = false;
     size_t registryIndex_ = 0;                        // position in the renderer's list while live
+    // worldBounds()'s box and what it was made from (the world matrix's stamp, the local box).
+    mutable Vec3 boundsMin_{0, 0, 0}, boundsMax_{0, 0, 0};
+    mutable Vec3 boundsLocalLo_{0, 0, 0}, boundsLocalHi_{0, 0, 0};
+    mutable uint64_t boundsStamp_ = 0;
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
@@ -240,11 +245,15 @@ public:
     void addCamera(Camera* c);
     void removeCamera(Camera* c);
 
-private:
+    // A camera's six planes as the visibility pass keeps them: plane by plane per coefficient,
+    // padded to eight with planes everything is inside of, for a box test without branches.
     struct Frustum {
-        Vec4 planes[6];
+        alignas(16) float a[8], b[8], c[8], d[8];  // the planes' coefficients
+        alignas(16) float ua[8], ub[8], uc[8];     // their magnitudes
         const Camera* camera = nullptr;
     };
+
+private:
     void orderCameras();
 
     Engine& engine_;
