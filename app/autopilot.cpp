@@ -96,20 +96,21 @@ void Autopilot::drive(vl::Engine& engine) {
     obstacles_.clear();
     bool haveCoin = false;
     float coinX = 0, coinDz = std::numeric_limits<float>::infinity();
-    engine.forEachLive([&](vl::Component& c) {
-        const vl::ClassInfo* cls = &c.classInfo();
-        if (cls == trafficClass) {
-            const vl::GameObject& g = c.gameObject();
-            if (g.tag().find("trafficCar") == std::string::npos) return;
-            const vl::BoxCollider* box = solidBox(g, boxClass);
-            if (!box) return;
-            const vl::Vec3 at = g.transform().transformPoint(box->center());
-            const float dz = at.z - carPos.z;
-            if (dz < -40 || dz > options_.lookAhead) return;
-            const vl::Vec3 size = box->size() * g.transform().lossyScale();
-            const auto& tc = static_cast<const trafficCar&>(c);
-            obstacles_.push_back({at.x, dz, size.x * 0.5f, size.z * 0.5f, tc.speed * g.transform().forward().z});
-        } else if (cls == coinClass && options_.chaseCoins) {
+    // Two walks over just the components of each class, each in creation order.
+    engine.forEachLiveOfClass(*trafficClass, [&](vl::Component& c) {
+        const vl::GameObject& g = c.gameObject();
+        if (g.tag().find("trafficCar") == std::string::npos) return;
+        const vl::BoxCollider* box = solidBox(g, boxClass);
+        if (!box) return;
+        const vl::Vec3 at = g.transform().transformPoint(box->center());
+        const float dz = at.z - carPos.z;
+        if (dz < -40 || dz > options_.lookAhead) return;
+        const vl::Vec3 size = box->size() * g.transform().lossyScale();
+        const auto& tc = static_cast<const trafficCar&>(c);
+        obstacles_.push_back({at.x, dz, size.x * 0.5f, size.z * 0.5f, tc.speed * g.transform().forward().z});
+    });
+    if (options_.chaseCoins) {
+        engine.forEachLiveOfClass(*coinClass, [&](vl::Component& c) {
             const auto& coin = static_cast<const coinControl&>(c);
             if (coin.moveToPlayer) return;
             const vl::Vec3 at = c.transform().position();
@@ -118,8 +119,8 @@ void Autopilot::drive(vl::Engine& engine) {
             haveCoin = true;
             coinDz = dz;
             coinX = at.x;
-        }
-    });
+        });
+    }
 
     auto safe = [&](float x) {
         return firstContact(x, carPos.x, lateralSpeed, forwardSpeed, halfW, halfL) > options_.horizon;

@@ -43,7 +43,8 @@ enum ComponentHook : uint8_t {
     kHookUpdate = 2,
     kHookLateUpdate = 4,
     kHookOnGui = 8,
-    kAllHooks = 15,
+    kHookBecameInvisible = 16,
+    kAllHooks = 31,
 };
 
 struct ClassInfo {

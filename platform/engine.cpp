@@ -153,6 +153,8 @@ Component* Engine::attach(GameObject& obj, std::unique_ptr<Component> c, const C
     compSlots_[index].comp = raw;
     obj.components_.push_back(std::move(c));
     if (dynamic_cast<Rigidbody*>(raw)) ++hierarchyVersion_;
+    if ((info.hooks & kHookBecameInvisible) && obj.visibilityWatchers_++ == 0 && !obj.isTemplate())
+        renderer_->watchStarted(obj);
     if (!obj.isTemplate()) {
         const auto at = static_cast<uint32_t>(components_.size());
         raw->index_ = at;
@@ -365,6 +367,7 @@ void Engine::destroy(Component* c, float delay) {
 
 void Engine::destroyComponentNow(Component& c) {
     c.destroying_ = true;
+    if ((c.info_->hooks & kHookBecameInvisible) && c.object_->visibilityWatchers_ > 0) --c.object_->visibilityWatchers_;
     if (dynamic_cast<Rigidbody*>(&c)) ++hierarchyVersion_;
     if (c.live_) {
         c.live_ = false;

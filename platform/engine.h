@@ -315,6 +315,8 @@ constexpr uint8_t Engine::hooksOf() {
     if constexpr (!requires { { &T::lateUpdate } -> std::same_as<void (Component::*)()>; }) hooks |= kHookLateUpdate;
     if constexpr (!requires { { &T::onGui } -> std::same_as<void (Component::*)(const GuiEvent&)>; })
         hooks |= kHookOnGui;
+    if constexpr (!requires { { &T::onBecameInvisible } -> std::same_as<void (Component::*)()>; })
+        hooks |= kHookBecameInvisible;
     return hooks;
 }
 

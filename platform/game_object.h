@@ -126,6 +126,9 @@ public:
     // Activates or deactivates; runs awake/onEnable or onDisable on the affected components at once.
     void setActive(bool on);
     bool isTemplate() const { return template_; }
+    // Whether a component here has its own onBecameInvisible: the visibility pass looks only at
+    // the drawables of such objects.
+    bool watchesVisibility() const { return visibilityWatchers_ > 0; }
     bool isDestroying() const { return destroying_; }
 
     // --- hierarchy ----------------------------------------------------------------------------
@@ -170,6 +173,7 @@ private:
     bool template_ = false;
     bool destroying_ = false;
     bool dontDestroyOnLoad_ = false;
+    uint32_t visibilityWatchers_ = 0;  // components whose class overrides onBecameInvisible
     uint32_t scene_ = 0;  // load generation of the scene that owns the object
     Transform transform_{*this};
     // The engine keeps it pointing at a live object: children go before their parent, and any

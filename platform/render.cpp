@@ -226,6 +226,11 @@ void Drawable::onEnable() {
     engine().renderer().addDrawable(this);
 }
 
+bool Drawable::isVisible() const {
+    if (gameObject().watchesVisibility()) return visible_;
+    return engine().renderer().seenInLatestPass(*this);
+}
+
 void Drawable::onDisable() {
     engine().renderer().removeDrawable(this);
     if (!visible_) return;
@@ -329,6 +334,7 @@ Renderer::~Renderer() = default;
 void Renderer::setBackend(std::unique_ptr<RenderBackend> b) { backend_ = std::move(b); }
 
 void Renderer::addDrawable(Drawable* d) {
+    d->livePass_ = passes_;
     d->registryIndex_ = drawables_.size();
     drawables_.push_back(d);
 }
@@ -372,6 +378,33 @@ Camera* Renderer::cameraForLayer(int layer) const {
     return best;
 }
 
+bool Renderer::seenByFrusta(const Drawable& d) const {
+    const int layer = d.gameObject().layer();
+    if (layer < 0 || layer >= 32) return false;
+    bool haveBounds = false;
+    Vec3 lo, hi;
+    for (const Frustum& f : frusta_) {
+        if ((static_cast<unsigned>(f.cullingMask) >> layer & 1u) == 0) continue;
+        if (!haveBounds) {
+            d.worldBounds(lo, hi);
+            haveBounds = true;
+        }
+        if (boxInside(f, (lo + hi) * 0.5f, (hi - lo) * 0.5f)) return true;
+    }
+    return false;
+}
+
+bool Renderer::seenInLatestPass(const Drawable& d) const {
+    return d.livePass_ < passes_ && d.isActiveAndEnabled() && seenByFrusta(d);
+}
+
+void Renderer::watchStarted(GameObject& obj) {
+    for (const auto& c : obj.components())
+        if (auto* d = dynamic_cast<Drawable*>(c.get()); d && d->registryIndex_ < drawables_.size() &&
+                                                        drawables_[d->registryIndex_] == d)
+            d->visible_ = seenInLatestPass(*d);
+}
+
 void Renderer::updateVisibility() {
     frusta_.clear();
     for (const Camera* c : cameras_) {
@@ -389,33 +422,22 @@ void Renderer::updateVisibility() {
             f.ub[k] = std::fabs(p.y);
             f.uc[k] = std::fabs(p.z);
         }
-        f.camera = c;
+        f.cullingMask = c->cullingMask;
         frusta_.push_back(f);
     }
+    ++passes_;
 
     scratch_.clear();
     for (Drawable* d : drawables_) {
+        // Nobody on its object listens: isVisible() works it out if asked.
+        if (!d->gameObject().watchesVisibility()) continue;
         // Still registered yet not active and enabled: it or its object is waiting to be
         // destroyed, which raises nothing.
         if (!d->isActiveAndEnabled()) {
             d->visible_ = false;
             continue;
         }
-        const int layer = d->gameObject().layer();
-        bool seen = false;
-        bool haveBounds = false;
-        Vec3 lo, hi;
-        for (const Frustum& f : frusta_) {
-            if (!f.camera->drawsLayer(layer)) continue;
-            if (!haveBounds) {
-                d->worldBounds(lo, hi);
-                haveBounds = true;
-            }
-            if (boxInside(f, (lo + hi) * 0.5f, (hi - lo) * 0.5f)) {
-                seen = true;
-                break;
-            }
-        }
+        const bool seen = seenByFrusta(*d);
         if (d->visible_ && !seen) scratch_.push_back(d);
         d->visible_ = seen;
     }

@@ -121,8 +121,11 @@ public:
     // the local bounds change.
     void worldBounds(Vec3& min, Vec3& max) const;
 
-    // Whether some camera saw it in the latest visibility pass.
-    bool isVisible() const { return visible_; }
+    // Whether some camera saw it in the latest visibility pass. The pass itself looks only at
+    // drawables whose object watches visibility (has a component with onBecameInvisible); for the
+    // others the answer is worked out when asked, from the cameras of the latest pass and the
+    // drawable's placement now. False until a pass has run since the drawable became live.
+    bool isVisible() const;
 
     void onEnable() override;
     void onDisable() override;
@@ -134,6 +137,7 @@ private:
     bool visible_ = false;
     bool warnedIndex_ = false;
     size_t registryIndex_ = 0;                        // position in the renderer's list while live
+    uint64_t livePass_ = 0;                           // the renderer's pass count when it became live
     // worldBounds()'s box and what it was made from (the world matrix's stamp, the local box).
     mutable Vec3 boundsMin_{0, 0, 0}, boundsMax_{0, 0, 0};
     mutable Vec3 boundsLocalLo_{0, 0, 0}, boundsLocalHi_{0, 0, 0};
@@ -239,6 +243,11 @@ public:
     void setBackend(std::unique_ptr<RenderBackend> b);
     RenderBackend* backend() const { return backend_.get(); }
 
+    // Whether the latest pass's cameras see d where it is now (isVisible of unwatched drawables).
+    bool seenInLatestPass(const Drawable& d) const;
+    // An object has begun to watch visibility: its live drawables get their flag for the next pass.
+    void watchStarted(GameObject& obj);
+
     // Hooks used by Drawable and Camera when they become live or stop being live.
     void addDrawable(Drawable* d);
     void removeDrawable(Drawable* d);
@@ -250,18 +259,20 @@ public:
     struct Frustum {
         alignas(16) float a[8], b[8], c[8], d[8];  // the planes' coefficients
         alignas(16) float ua[8], ub[8], uc[8];     // their magnitudes
-        const Camera* camera = nullptr;
+        int cullingMask = 0;                        // the camera's, at the pass
     };
 
 private:
+    bool seenByFrusta(const Drawable& d) const;
     void orderCameras();
 
     Engine& engine_;
     int width_ = 1280, height_ = 720;
     std::unique_ptr<RenderBackend> backend_;
     std::vector<Drawable*> drawables_;
+    uint64_t passes_ = 0;               // visibility passes run
     std::vector<Camera*> cameras_;        // creation order
-    std::vector<Frustum> frusta_;         // scratch of the visibility pass
+    std::vector<Frustum> frusta_;         // the cameras of the latest visibility pass
     std::vector<Drawable*> scratch_;      // drawables that became invisible in this pass
     std::vector<ObjectRef> notify_;       // their objects, in creation order of the drawables
 };

@@ -77,6 +77,35 @@ TEST(Lifecycle, AwakeEnableAtOnceStartBeforeFirstUpdateNothingWhileDisabled) {
     EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:disable", "probe:enable", "probe:update"}));
 }
 
+// The frame phases call only classes that have the callback, including through a base class.
+struct Ticks {
+    int update = 0, late = 0, fixed = 0;
+};
+class TicksOnUpdate : public Behaviour<TicksOnUpdate> {
+public:
+    void update() override { ++engine().statics<Ticks>().update; }
+};
+class InheritsUpdate : public Behaviour<InheritsUpdate, TicksOnUpdate> {};
+class TicksLateAndFixed : public Behaviour<TicksLateAndFixed> {
+public:
+    void lateUpdate() override { ++engine().statics<Ticks>().late; }
+    void fixedUpdate() override { ++engine().statics<Ticks>().fixed; }
+};
+
+TEST(Lifecycle, EachPhaseReachesEveryClassWithThatCallback) {
+    Engine e = makeEngine();
+    GameObject* g = e.createObject("g");
+    g->addComponent<TicksOnUpdate>();
+    g->addComponent<InheritsUpdate>();
+    g->addComponent<TicksLateAndFixed>();
+    e.frame(0.02f);
+    e.frame(0.02f);
+    const Ticks& t = e.statics<Ticks>();
+    EXPECT_EQ(t.update, 4);
+    EXPECT_EQ(t.late, 2);
+    EXPECT_EQ(t.fixed, 2);
+}
+
 TEST(Lifecycle, ComponentOnInactiveObjectWakesOnFirstActivation) {
     Engine e = makeEngine();
     GameObject* parent = e.createObject("parent");

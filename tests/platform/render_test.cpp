@@ -95,6 +95,33 @@ TEST(Visibility, LeavingTheOnlyCameraRaisesExactlyOnceOnEachLiveComponent) {
     EXPECT_EQ(w->invisible, 2);
 }
 
+// The pass looks only at drawables someone listens to; the others answer when asked, and one
+// that gains a listener later still raises when it leaves the view.
+TEST(Visibility, UnwatchedDrawablesAnswerWhenAskedAndALateListenerStillHears) {
+    Engine e = makeEngine();
+    Camera* cam = addCamera(e, "cam", {0, 0, 0});
+    GameObject* g = e.createObject("plain");
+    g->transform().setPosition({0, 0, 10});
+    auto* d = g->addComponent<Drawable>();
+    d->mesh = unitCube();
+    EXPECT_FALSE(d->isVisible());  // no pass since it became live
+    frames(e);
+    EXPECT_TRUE(d->isVisible());
+    cam->cullingMask = 0;  // the latest pass's cameras count, not today's settings
+    EXPECT_TRUE(d->isVisible());
+    cam->cullingMask = ~0;
+    g->transform().setPosition({0, 0, -10});
+    EXPECT_FALSE(d->isVisible());
+    g->transform().setPosition({0, 0, 10});
+    frames(e);
+
+    Watcher* late = g->addComponent<Watcher>();
+    g->transform().setPosition({0, 0, -10});
+    frames(e);
+    EXPECT_EQ(late->invisible, 1);
+    EXPECT_FALSE(d->isVisible());
+}
+
 TEST(Visibility, LayerOutsideEveryMaskIsNeverVisibleAndNeverSeenNeverRaises) {
     Engine e = makeEngine();
     Camera* cam = addCamera(e, "cam", {0, 0, 0});
