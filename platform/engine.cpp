@@ -880,12 +880,13 @@ void Transform::translate(const Vec3& v, Space space) {
 
 void Transform::rotate(const Vec3& euler, Space space) {
     const Quat q = eulerToQuat(euler);
-    if (space == Space::Self) {
-        localRot_ = glm::normalize(localRot_ * q);
-        touch();
-    } else {
-        setRotation(q * rotation());
-    }
+    if (space == Space::Self) rotate(q);
+    else setRotation(q * rotation());
+}
+
+void Transform::rotate(const Quat& q) {
+    localRot_ = glm::normalize(localRot_ * q);
+    touch();
 }
 
 }  // namespace vl

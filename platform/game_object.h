@@ -48,6 +48,9 @@ public:
     void translate(const Vec3& v, Space space = Space::Self);
     // Turns by Euler angles about the object's own axes (Self) or the world's.
     void rotate(const Vec3& euler, Space space = Space::Self);
+    // Turns by q about the object's own axes: rotate(euler) with q = eulerToQuat(euler), for a
+    // turn shared by several objects.
+    void rotate(const Quat& q);
     void setPositionAndRotation(const Vec3& p, const Quat& q) { setPosition(p); setRotation(q); }
 
     // The world matrix is kept between calls and made anew only after this object's local

@@ -102,7 +102,28 @@ struct Physics::Impl {
         }
     };
 
-    explicit Impl(Engine& e) : engine(e) {}
+    // Two colliders on one object never make a pair (they share their body, or have none), so
+    // the broadphase keeps them apart instead of Bullet testing them at every step.
+    struct OverlapFilter : btOverlapFilterCallback {
+        explicit OverlapFilter(const Impl& impl) : impl_(impl) {}
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) == 0 ||
+                (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) == 0)
+                return false;
+            const BoxCollider* a = impl_.colliderOf(p0);
+            const BoxCollider* b = impl_.colliderOf(p1);
+            return !a || !b || &a->gameObject() != &b->gameObject();
+        }
+        const Impl& impl_;
+    };
+
+    explicit Impl(Engine& e) : engine(e) { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter); }
+
+    const BoxCollider* colliderOf(const btBroadphaseProxy* p) const {
+        const auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
+        const int idx = obj ? obj->getUserIndex() : -1;
+        return idx >= 0 && static_cast<size_t>(idx) < entries.size() ? entries[static_cast<size_t>(idx)].collider : nullptr;
+    }
     ~Impl() {
         for (uint32_t idx : live) world.removeCollisionObject(entries[idx].object.get());
         live.clear();
@@ -113,6 +134,7 @@ struct Physics::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &config};
+    OverlapFilter filter{*this};
 
     std::vector<Entry> entries;        // by component slot index
     std::vector<uint32_t> live;        // entries in the world

@@ -63,8 +63,9 @@ void playerCarControl::fixedUpdate() {
     brakeSpeed = UIControl::statics(e).isBrakesOn ? 2.0f : 1.0f;
     if (vl::Camera* cam = mainCamera.get()) cam->fieldOfView = 60.0f + std::fabs(s.thisPosition.x / 3.0f);
 
+    const vl::Quat turn = vl::eulerToQuat(vl::Vec3(wheelSpeed * h, 0, 0));
     for (const vl::ObjectRef& w : wheelObjs)
-        if (vl::GameObject* wheel = w.get()) wheel->transform().rotate(vl::Vec3(wheelSpeed * h, 0, 0), vl::Space::Self);
+        if (vl::GameObject* wheel = w.get()) wheel->transform().rotate(turn);
 
     // Strong tilts are eased towards a full tilt; within +-0.5 the reading is used as it is.
     float a = e.input().acceleration().x;

@@ -20,9 +20,9 @@ void trafficCar::update() {
     if (!self) return;
     const float dt = engine().time().deltaTime;
     self->transform().translate(vl::Vec3(0, 0, speed * dt), vl::Space::Self);
+    const vl::Quat turn = vl::eulerToQuat(vl::Vec3(2.0f * wheelTurnSpeed * dt, 0, 0));
     for (const vl::ObjectRef& w : wheelObjs)
-        if (vl::GameObject* wheel = w.get())
-            wheel->transform().rotate(vl::Vec3(2.0f * wheelTurnSpeed * dt, 0, 0), vl::Space::Self);
+        if (vl::GameObject* wheel = w.get()) wheel->transform().rotate(turn);
 }
 
 void trafficCar::onCollisionEnter(const vl::Collision& collision) {
