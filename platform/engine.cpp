@@ -152,7 +152,8 @@ Component* Engine::attach(GameObject& obj, std::unique_ptr<Component> c, const C
     raw->awoken_ = raw->live_ = raw->started_ = raw->destroying_ = false;
     compSlots_[index].comp = raw;
     obj.components_.push_back(std::move(c));
-    if (dynamic_cast<Rigidbody*>(raw)) ++hierarchyVersion_;
+    // A body in a copy being made cannot belong to a collider already in the world.
+    if (cloning_ == 0 && dynamic_cast<Rigidbody*>(raw)) ++hierarchyVersion_;
     if ((info.hooks & kHookBecameInvisible) && obj.visibilityWatchers_++ == 0 && !obj.isTemplate())
         renderer_->watchStarted(obj);
     if (!obj.isTemplate()) {
@@ -298,7 +299,9 @@ GameObject* Engine::instantiate(const GameObject& original, const Vec3& position
                                 GameObject* parent) {
     std::vector<std::pair<SlotId, SlotId>> objMap, compMap;
     const bool asTemplate = parent && parent->isTemplate();
+    ++cloning_;
     GameObject* copy = cloneTree(original, parent, asTemplate, objMap, compMap);
+    --cloning_;
     copy->name_ = original.name() + "(Clone)";
     copy->transform().setPosition(position);
     copy->transform().setRotation(rotation);

@@ -262,6 +262,7 @@ private:
     // matrix at the current count needs no second look.
     uint64_t placementEpoch_ = 1;
     uint64_t hierarchyVersion_ = 1;
+    int cloning_ = 0;  // inside instantiate's copying
 
     std::vector<Scheduled> schedules_;
     std::vector<size_t> dueScratch_;

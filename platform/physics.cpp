@@ -67,10 +67,11 @@ struct Physics::Impl {
         btVector3 fatMin{0, 0, 0}, fatMax{0, 0, 0};  // the box the broadphase holds
         Vec3 placedCenter{0, 0, 0};
         Vec3 placedSize{0, 0, 0};
-        // The engine's hierarchy version and our body list's version when body was looked up
-        // (walking the parents and their components): looked up again only when either moved.
+        // The collider's attached body as found by walking the parents and their components, and
+        // the engine's hierarchy version then: found again only when that version moved (bodies
+        // are attached, removed or reparented only with it).
+        Rigidbody* attached = nullptr;
         uint64_t bodyForHierarchy = 0;
-        uint64_t bodyForBodies = 0;
     };
     struct BodyRec {
         Rigidbody* body = nullptr;
@@ -117,7 +118,10 @@ struct Physics::Impl {
         const Impl& impl_;
     };
 
-    explicit Impl(Engine& e) : engine(e) { broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter); }
+    explicit Impl(Engine& e) : engine(e) {
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        broadphase.m_deferedcollide = true;
+    }
 
     const BoxCollider* colliderOf(const btBroadphaseProxy* p) const {
         const auto* obj = static_cast<const btCollisionObject*>(p->m_clientObject);
@@ -140,7 +144,6 @@ struct Physics::Impl {
     std::vector<uint32_t> live;        // entries in the world
     std::vector<BodyRec> bodies;       // live bodies, in the order they became live
     std::vector<int> bodyBySlot;       // component slot index -> index in bodies, or -1
-    uint64_t bodiesVersion = 1;        // changes whenever a body enters or leaves bodies
     uint64_t nextToken = 0;
 
     // Per-step scratch, kept between steps so steady-state steps allocate nothing.
@@ -192,11 +195,11 @@ struct Physics::Impl {
         e.trigger = c.isTrigger();
         if (withBody) {
             const uint64_t hierarchy = engine.hierarchyVersion();
-            if (e.bodyForHierarchy != hierarchy || e.bodyForBodies != bodiesVersion) {
-                e.body = bodyIndex(c.attachedRigidbody());
+            if (e.bodyForHierarchy != hierarchy) {
+                e.attached = c.attachedRigidbody();
                 e.bodyForHierarchy = hierarchy;
-                e.bodyForBodies = bodiesVersion;
             }
+            e.body = bodyIndex(e.attached);
         }
         const uint64_t stamp = t.worldStamp();
         if (stamp == e.placedStamp && c.center() == e.placedCenter && c.size() == e.placedSize) return false;
@@ -273,7 +276,8 @@ struct Physics::Impl {
         e.half = Vec3(-1);
         e.body = -1;
         e.placedStamp = 0;
-        e.bodyForHierarchy = e.bodyForBodies = 0;
+        e.attached = nullptr;
+        e.bodyForHierarchy = 0;
         sync(e, false);
         e.token = ++nextToken;
         refreshBounds(e, true);
@@ -538,7 +542,6 @@ void Physics::addBody(Rigidbody* b) {
     if (idx >= m.bodyBySlot.size()) m.bodyBySlot.resize(idx + 1, -1);
     m.bodyBySlot[idx] = static_cast<int>(m.bodies.size());
     m.bodies.push_back({b});
-    ++m.bodiesVersion;
 }
 
 void Physics::removeBody(Rigidbody* b) {
@@ -547,7 +550,6 @@ void Physics::removeBody(Rigidbody* b) {
     if (i < 0) return;
     m.bodyBySlot[b->id().index] = -1;
     m.bodies.erase(m.bodies.begin() + i);
-    ++m.bodiesVersion;
     for (size_t k = static_cast<size_t>(i); k < m.bodies.size(); ++k)
         m.bodyBySlot[m.bodies[k].body->id().index] = static_cast<int>(k);
 }
