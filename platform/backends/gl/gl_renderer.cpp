@@ -174,6 +174,7 @@ struct GlRenderer::Impl {
     };
     std::vector<Batch> batches;
     std::vector<float> instances;
+    std::vector<uint8_t> mipScratchA, mipScratchB;  // uploadLevels' levels being made
     std::vector<float> sortedInstances;
     std::vector<TextMesh*> texts;
     std::vector<Component*> uiElements;
@@ -304,6 +305,37 @@ struct GlRenderer::Impl {
         glUseProgram(0);
     }
 
+    // Uploads the bound texture's level 0 and, with mipmaps, each smaller level as the average of
+    // the 2x2 texels above it (an odd edge repeats its last texel), down to 1x1 or maxLevel.
+    // Made here rather than with glGenerateMipmap: software GL would compile a shader for it at
+    // start-up.
+    void uploadLevels(int width, int height, const uint8_t* rgba, bool mipmaps, int maxLevel = 1000) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        if (!mipmaps) return;
+        const uint8_t* src = rgba;
+        int w = width, h = height;
+        for (int level = 1; level <= maxLevel && (w > 1 || h > 1); ++level) {
+            const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            std::vector<uint8_t>& dst = level % 2 ? mipScratchA : mipScratchB;
+            dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+            for (int y = 0; y < nh; ++y) {
+                const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+                for (int x = 0; x < nw; ++x) {
+                    const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                    const auto at = [&](int px, int py) { return src + (static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) * 4; };
+                    const uint8_t *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
+                    uint8_t* out = &dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4];
+                    for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+                }
+            }
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
+            src = dst.data();
+            w = nw;
+            h = nh;
+        }
+    }
+
     void setFilter(bool smooth, bool mipmaps, bool clamp) const {
         const GLint wrap = clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -328,11 +360,8 @@ struct GlRenderer::Impl {
         if (!font.load(regular, bold, log)) return;
         glGenTextures(1, &fontTexture);
         glBindTexture(GL_TEXTURE_2D, fontTexture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, font.width(), font.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, font.rgba().data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 4);
-        glGenerateMipmap(GL_TEXTURE_2D);
+        uploadLevels(font.width(), font.height(), font.rgba().data(), true, 4);
         setFilter(true, true, true);
     }
 
@@ -428,9 +457,7 @@ struct GlRenderer::Impl {
         }
         if (!g.id) glGenTextures(1, &g.id);
         glBindTexture(GL_TEXTURE_2D, g.id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
-        if (t.smooth) glGenerateMipmap(GL_TEXTURE_2D);
+        uploadLevels(t.width, t.height, t.rgba.data(), t.smooth);
         setFilter(t.smooth, t.smooth, t.wrap == TextureWrap::Clamp);
         g.valid = true;
     }
