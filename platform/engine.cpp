@@ -249,6 +249,8 @@ GameObject* Engine::cloneTree(const GameObject& original, GameObject* parent, bo
     copy->transform_.setLocalPosition(original.transform_.localPosition());
     copy->transform_.setLocalRotation(original.transform_.localRotation());
     copy->transform_.setLocalScale(original.transform_.localScale());
+    copy->components_.reserve(original.components_.size());
+    copy->children_.reserve(original.children_.size());
     if (parent) {
         copy->parent_ = parent;
         parent->children_.push_back(copy->ref());
@@ -297,12 +299,17 @@ GameObject* Engine::instantiate(const GameObject& original) {
 
 GameObject* Engine::instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
                                 GameObject* parent) {
-    std::vector<std::pair<SlotId, SlotId>> objMap, compMap;
+    // The engine's scratch maps: nothing below wakes a component (which could instantiate in
+    // turn) until the references are remapped.
+    std::vector<std::pair<SlotId, SlotId>>& objMap = cloneObjMap_;
+    std::vector<std::pair<SlotId, SlotId>>& compMap = cloneCompMap_;
+    objMap.clear();
+    compMap.clear();
     const bool asTemplate = parent && parent->isTemplate();
     ++cloning_;
     GameObject* copy = cloneTree(original, parent, asTemplate, objMap, compMap);
     --cloning_;
-    copy->name_ = original.name() + "(Clone)";
+    copy->name_.append("(Clone)");  // the copy was made with the original's name
     copy->transform().setPosition(position);
     copy->transform().setRotation(rotation);
     Remapper remap(objMap, compMap);

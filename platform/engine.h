@@ -263,6 +263,7 @@ private:
     uint64_t placementEpoch_ = 1;
     uint64_t hierarchyVersion_ = 1;
     int cloning_ = 0;  // inside instantiate's copying
+    std::vector<std::pair<SlotId, SlotId>> cloneObjMap_, cloneCompMap_;  // instantiate's scratch
 
     std::vector<Scheduled> schedules_;
     std::vector<size_t> dueScratch_;

@@ -248,8 +248,13 @@ struct Physics::Impl {
         lo -= btVector3(threshold, threshold, threshold);
         hi += btVector3(threshold, threshold, threshold);
         if (!entering && e.fatMin.x() <= lo.x() && e.fatMin.y() <= lo.y() && e.fatMin.z() <= lo.z() &&
-            hi.x() <= e.fatMax.x() && hi.y() <= e.fatMax.y() && hi.z() <= e.fatMax.z())
+            hi.x() <= e.fatMax.x() && hi.y() <= e.fatMax.y() && hi.z() <= e.fatMax.z()) {
+            // The same box again costs the broadphase a containment test, and keeps a moving
+            // collider among its moving ones: left alone it would be moved to the resting tree and
+            // back, allocating tree nodes each time.
+            broadphase.setAabb(e.object->getBroadphaseHandle(), e.fatMin, e.fatMax, &dispatcher);
             return;
+        }
         const btVector3 half = (hi - lo) * 0.5f;
         const float pad = std::clamp(kBroadphasePadShare * std::max({half.x(), half.y(), half.z()}),
                                      kBroadphasePadMin, kBroadphasePadMax);
