@@ -21,6 +21,20 @@ AudioSource::AudioSource(const AudioSource& other)
       playOnAwake(other.playOnAwake),
       mute(other.mute) {}
 
+AudioSource& AudioSource::operator=(const AudioSource& other) {
+    Behaviour<AudioSource>::operator=(other);
+    clip = other.clip;
+    volume = other.volume;
+    loop = other.loop;
+    playOnAwake = other.playOnAwake;
+    mute = other.mute;
+    clipEnd_ = oneShotEnd_ = -1;
+    voice_ = 0;
+    playingClip_.reset();
+    oneShotVoices_.clear();
+    return *this;
+}
+
 void AudioSource::play() {
     if (!isActiveAndEnabled() || !clip) return;
     Audio& audio = engine().audio();

@@ -37,6 +37,8 @@ public:
     AudioSource() = default;
     // A copy has the original's settings and plays nothing.
     AudioSource(const AudioSource& other);
+    // The same for a source being reused: the other's settings, silent.
+    AudioSource& operator=(const AudioSource& other);
 
     std::shared_ptr<AudioClip> clip;
     float volume = 1;

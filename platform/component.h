@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 
 #include "platform/handle.h"
@@ -53,13 +54,13 @@ struct ClassInfo {
     // The per-frame callbacks the class overrides; the frame phases skip components whose
     // callback is Component's empty one.
     uint8_t hooks = kAllHooks;
+    bool assignable = false;  // assignFrom works: copies of templates with it may be reused
 };
 
 class Component {
 public:
     Component() = default;
     Component(const Component&) = default;  // used by clone(); the engine resets the identity
-    Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 
     GameObject& gameObject() const { return *object_; }
@@ -100,8 +101,20 @@ public:
     std::string_view typeName() const { return info_->name; }
     SlotId id() const { return id_; }
     virtual std::unique_ptr<Component> clone() const = 0;
+    // Makes this component what clone() of other would be (same class), keeping its own memory:
+    // the engine reuses destroyed copies of templates this way. False for a class that cannot
+    // be assigned (its copies are never reused).
+    virtual bool assignFrom(const Component& other) = 0;
     virtual std::type_index typeIndex() const = 0;
     virtual void visitRefs(RefVisitor& /*v*/) {}
+
+protected:
+    // Assignment copies the settings a copy takes (the enabled flag), never the identity: what
+    // assignFrom builds on.
+    Component& operator=(const Component& other) {
+        enabled_ = other.enabled_;
+        return *this;
+    }
 
 private:
     friend class Engine;
@@ -126,6 +139,14 @@ class Behaviour : public Base {
 public:
     std::unique_ptr<Component> clone() const override {
         return std::make_unique<Self>(static_cast<const Self&>(*this));
+    }
+    bool assignFrom(const Component& other) override {
+        if constexpr (std::is_copy_assignable_v<Self>) {
+            static_cast<Self&>(*this) = static_cast<const Self&>(other);
+            return true;
+        } else {
+            return false;
+        }
     }
     std::type_index typeIndex() const override { return typeid(Self); }
 };

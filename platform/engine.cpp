@@ -64,6 +64,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
 
 Engine::~Engine() {
     shutdown();
+    clearKept();
     // Subsystems go before the objects' storage: they may still hold handles, never pointers.
     tweens_.reset();
 }
@@ -92,12 +93,14 @@ static std::string unqualifiedName(const std::string& mangled) {
     return name;
 }
 
-const ClassInfo& Engine::classInfoFor(std::type_index t, const char* mangled, RegisterFn reg, uint8_t hooks) {
+const ClassInfo& Engine::classInfoFor(std::type_index t, const char* mangled, RegisterFn reg, uint8_t hooks,
+                                     bool assignable) {
     auto it = classes_.find(t);
     if (it != classes_.end()) return *it->second;
     auto info = std::make_unique<ClassInfo>();
     info->name = unqualifiedName(mangled);
     info->hooks = hooks;
+    info->assignable = assignable;
     reg(info->methods, info->name);
     return *classes_.emplace(t, std::move(info)).first->second;
 }
@@ -105,6 +108,10 @@ const ClassInfo& Engine::classInfoFor(std::type_index t, const char* mangled, Re
 // ---- objects ------------------------------------------------------------------------------------
 
 GameObject* Engine::newObject(std::string name, bool isTemplate) {
+    return placeObject(std::make_unique<GameObject>(*this, std::move(name)), isTemplate);
+}
+
+GameObject* Engine::placeObject(std::unique_ptr<GameObject> obj, bool isTemplate) {
     uint32_t index;
     if (!freeObjects_.empty()) {
         index = freeObjects_.back();
@@ -114,7 +121,7 @@ GameObject* Engine::newObject(std::string name, bool isTemplate) {
         objects_.push_back({});
     }
     ObjSlot& slot = objects_[index];
-    slot.obj = std::make_unique<GameObject>(*this, std::move(name));
+    slot.obj = std::move(obj);
     GameObject* g = slot.obj.get();
     g->transform_.epoch_ = &placementEpoch_;
     g->id_ = {index, slot.gen};
@@ -135,6 +142,14 @@ GameObject* Engine::createObject(std::string name, GameObject* parent) {
 GameObject* Engine::createTemplate(std::string name) { return newObject(std::move(name), true); }
 
 Component* Engine::attach(GameObject& obj, std::unique_ptr<Component> c, const ClassInfo& info) {
+    Component* raw = c.get();
+    obj.components_.push_back(std::move(c));
+    enlist(obj, raw, info);
+    if (!obj.isTemplate() && !building() && obj.activeInHierarchy()) wake(*raw);
+    return raw;
+}
+
+void Engine::enlist(GameObject& obj, Component* raw, const ClassInfo& info) {
     uint32_t index;
     if (!freeComps_.empty()) {
         index = freeComps_.back();
@@ -143,7 +158,6 @@ Component* Engine::attach(GameObject& obj, std::unique_ptr<Component> c, const C
         index = static_cast<uint32_t>(compSlots_.size());
         compSlots_.push_back({});
     }
-    Component* raw = c.get();
     raw->engine_ = this;
     raw->object_ = &obj;
     raw->info_ = &info;
@@ -151,7 +165,6 @@ Component* Engine::attach(GameObject& obj, std::unique_ptr<Component> c, const C
     raw->order_ = nextOrder_++;
     raw->awoken_ = raw->live_ = raw->started_ = raw->destroying_ = false;
     compSlots_[index].comp = raw;
-    obj.components_.push_back(std::move(c));
     // A body in a copy being made cannot belong to a collider already in the world.
     if (cloning_ == 0 && dynamic_cast<Rigidbody*>(raw)) ++hierarchyVersion_;
     if ((info.hooks & kHookBecameInvisible) && obj.visibilityWatchers_++ == 0 && !obj.isTemplate())
@@ -165,8 +178,6 @@ Component* Engine::attach(GameObject& obj, std::unique_ptr<Component> c, const C
             if (info.hooks & (1u << k)) hookLists_[k].push_back(at);
         pendingStart_.push_back(at);
     }
-    if (!obj.isTemplate() && !building() && obj.activeInHierarchy()) wake(*raw);
-    return raw;
 }
 
 void Engine::wake(Component& c) {
@@ -242,7 +253,19 @@ void Engine::setParent(GameObject& child, GameObject* parent, bool worldPosition
 GameObject* Engine::cloneTree(const GameObject& original, GameObject* parent, bool asTemplate,
                               std::vector<std::pair<SlotId, SlotId>>& objMap,
                               std::vector<std::pair<SlotId, SlotId>>& compMap) {
-    GameObject* copy = newObject(original.name(), asTemplate);
+    GameObject* copy = !asTemplate && original.isTemplate() ? takeKept(original) : nullptr;
+    const bool reused = copy != nullptr;
+    if (reused) {
+        // Everything below is set from the template; nothing of the object's last life is left.
+        copy->name_ = original.name_;
+        copy->destroying_ = false;
+        copy->dontDestroyOnLoad_ = false;
+        copy->children_.clear();
+        copy->transform_.worldStamp_ = 0;
+    } else {
+        copy = newObject(original.name(), asTemplate);
+    }
+    copy->source_ = !asTemplate && original.isTemplate() ? original.id() : SlotId{};
     copy->tag_ = original.tag_;
     copy->layer_ = original.layer_;
     copy->activeSelf_ = original.activeSelf_;
@@ -256,7 +279,23 @@ GameObject* Engine::cloneTree(const GameObject& original, GameObject* parent, bo
         parent->children_.push_back(copy->ref());
     }
     objMap.emplace_back(original.id(), copy->id());
+    if (reused) {
+        // Each component made what a copy of the template's would be; one destroyed in the last
+        // life is copied anew in its place.
+        for (size_t k = 0; k < original.components_.size(); ++k) {
+            const Component& from = *original.components_[k];
+            auto& list = copy->components_;
+            if (k >= list.size() || list[k]->info_ != from.info_)
+                list.insert(list.begin() + static_cast<std::ptrdiff_t>(k), from.clone());
+            Component& c = *list[k];
+            c.assignFrom(from);
+            c.enabled_ = from.enabled_;
+            enlist(*copy, &c, *from.info_);
+            compMap.emplace_back(from.id(), c.id());
+        }
+    }
     for (const auto& c : original.components_) {
+        if (reused) break;
         if (c->destroying_) continue;
         std::unique_ptr<Component> cc = c->clone();
         const bool enabled = c->enabled_;
@@ -325,6 +364,71 @@ GameObject* Engine::instantiate(const GameObject& original, const Vec3& position
     return copy;
 }
 
+// ---- kept copies of templates ---------------------------------------------------------------------
+
+// Whether the components of kept are those of t, in order, with perhaps some missing (a copy's
+// component destroyed on its own): every class assignable.
+bool Engine::componentsFit(const GameObject& t, const GameObject& kept) {
+    const auto& tc = t.components();
+    const auto& kc = kept.components();
+    size_t j = 0;
+    for (const auto& c : tc) {
+        if (!c->classInfo().assignable || c->destroying_) return false;
+        if (j < kc.size() && &kc[j]->classInfo() == &c->classInfo()) ++j;
+    }
+    return j == kc.size();
+}
+
+bool Engine::keepable(const GameObject& obj) const {
+    if (obj.source_.null()) return false;
+    const GameObject* t = objectAt(obj.source_);
+    if (!t || !t->isTemplate() || !componentsFit(*t, obj)) return false;
+    auto it = kept_.find(obj.source_.index);
+    return it == kept_.end() || it->second.gen != obj.source_.gen || it->second.objects.size() < kKeptPerTemplate;
+}
+
+void Engine::keepObject(GameObject& obj) {
+    if (GameObject* p = obj.parent()) {
+        auto& kids = p->children_;
+        kids.erase(std::remove(kids.begin(), kids.end(), obj.ref()), kids.end());
+    }
+    for (const ObjectRef& r : obj.children_)
+        if (GameObject* ch = r.get(); ch && ch->parent_ == &obj) {
+            ch->parent_ = nullptr;
+            ++placementEpoch_;
+        }
+    const SlotId id = obj.id_;
+    ObjSlot& slot = objects_[id.index];
+    if (++slot.gen == 0) slot.gen = 1;
+    freeObjects_.push_back(id.index);
+    --liveObjects_;
+    componentsDirty_ = true;
+    Kept& k = kept_[obj.source_.index];
+    if (k.gen != obj.source_.gen) {
+        k.objects.clear();  // kept for a template since destroyed
+        k.gen = obj.source_.gen;
+    }
+    k.objects.push_back(std::move(slot.obj));
+}
+
+GameObject* Engine::takeKept(const GameObject& t) {
+    auto it = kept_.find(t.id().index);
+    if (it == kept_.end() || it->second.gen != t.id().gen) return nullptr;
+    auto& list = it->second.objects;
+    while (!list.empty()) {
+        std::unique_ptr<GameObject> g = std::move(list.back());
+        list.pop_back();
+        // The template may have changed since: its components must still fit.
+        if (componentsFit(t, *g)) return placeObject(std::move(g), false);
+    }
+    return nullptr;
+}
+
+void Engine::clearKept() {
+    // Their components had onDestroy already; only the memory goes.
+    kept_.clear();
+}
+
 void Engine::dontDestroyOnLoad(GameObject* obj) {
     if (!obj) return;
     GameObject* root = obj;
@@ -376,6 +480,17 @@ void Engine::destroy(Component* c, float delay) {
 }
 
 void Engine::destroyComponentNow(Component& c) {
+    endComponent(c);
+    auto& list = c.object_->components_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == &c) {
+            list.erase(it);  // frees c
+            break;
+        }
+    }
+}
+
+void Engine::endComponent(Component& c) {
     c.destroying_ = true;
     if ((c.info_->hooks & kHookBecameInvisible) && c.object_->visibilityWatchers_ > 0) --c.object_->visibilityWatchers_;
     if (dynamic_cast<Rigidbody*>(&c)) ++hierarchyVersion_;
@@ -391,20 +506,32 @@ void Engine::destroyComponentNow(Component& c) {
     if (!c.object_->isTemplate() && c.index_ < components_.size() && components_[c.index_] == &c)
         components_[c.index_] = nullptr;
     componentsDirty_ = true;
-    auto& list = c.object_->components_;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->get() == &c) {
-            list.erase(it);  // frees c
-            break;
-        }
-    }
 }
 
-void Engine::destroyNow(GameObject& obj) {
+void Engine::destroyNow(GameObject& obj, bool keep) {
     markDestroying(obj);
-    // Children first so a parent's onDestroy sees its subtree already gone.
-    for (const ObjectRef& r : std::vector<ObjectRef>(obj.children_))
-        if (GameObject* ch = r.get()) destroyNow(*ch);
+    // Children first so a parent's onDestroy sees its subtree already gone. The child list is
+    // copied (a handler may change it) onto a stack shared by the recursion.
+    const size_t base = childScratch_.size();
+    childScratch_.insert(childScratch_.end(), obj.children_.begin(), obj.children_.end());
+    const size_t end = childScratch_.size();
+    for (size_t i = base; i < end; ++i)
+        if (GameObject* ch = childScratch_[i].get()) destroyNow(*ch, keep);
+    childScratch_.resize(base);
+    if (keep && keepable(obj)) {
+        // The callbacks of a destruction, the last component first; the memory is kept for the
+        // template's next copy. (A component a handler adds meanwhile spoils the match.)
+        for (size_t k = obj.components_.size(); k-- > 0;) endComponent(*obj.components_[k]);
+        for (size_t k = 0; k < obj.components_.size(); ++k)
+            if (!obj.components_[k]->destroying_) endComponent(*obj.components_[k]);
+        if (keepable(obj)) {
+            keepObject(obj);
+            return;
+        }
+        obj.components_.clear();  // ended already: freed
+        freeObject(obj);
+        return;
+    }
     while (!obj.components_.empty()) destroyComponentNow(*obj.components_.back());
     freeObject(obj);
 }
@@ -435,8 +562,11 @@ void Engine::endOfFrameDestroys() {
     for (size_t i = 0; i < pendingComponentDestroy_.size(); ++i)
         if (Component* c = pendingComponentDestroy_[i].getBase()) destroyComponentNow(*c);
     pendingComponentDestroy_.clear();
-    for (size_t i = 0; i < pendingDestroy_.size(); ++i)
-        if (GameObject* g = pendingDestroy_[i].get()) destroyNow(*g);
+    for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
+        GameObject* g = pendingDestroy_[i].get();
+        if (!g) continue;
+        destroyNow(*g, true);
+    }
     pendingDestroy_.clear();
     compactComponents();
 }
@@ -626,6 +756,7 @@ void Engine::applySceneLoad() {
     }
     pendingDestroy_.clear();
     compactComponents();
+    clearKept();
 
     ++sceneGeneration_;
     sceneName_ = scene.name;

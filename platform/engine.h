@@ -24,6 +24,7 @@
 #include <cxxabi.h>
 
 #include <bit>
+#include <type_traits>
 #include <concepts>
 #include <functional>
 #include <memory>
@@ -192,6 +193,23 @@ private:
     };
 
     GameObject* newObject(std::string name, bool isTemplate);
+    GameObject* placeObject(std::unique_ptr<GameObject> g, bool isTemplate);
+    // attach() without taking ownership or waking: slot, order and the frame phases' lists.
+    void enlist(GameObject& obj, Component* raw, const ClassInfo& info);
+    // Everything destroying a component does but freeing it: callbacks, slot, lists.
+    void endComponent(Component& c);
+
+    // Objects of destroyed copies of templates, kept by the template object they were copied from
+    // to become part of its next copy without allocating (their components are reassigned).
+    struct Kept {
+        uint32_t gen = 0;  // the template's slot generation
+        std::vector<std::unique_ptr<GameObject>> objects;
+    };
+    static bool componentsFit(const GameObject& t, const GameObject& kept);
+    bool keepable(const GameObject& obj) const;  // a copy's object whose components match its template's
+    void keepObject(GameObject& obj);            // frees its slot, keeps the memory
+    GameObject* takeKept(const GameObject& t);   // a kept copy of t, placed in a slot; or nullptr
+    void clearKept();
     GameObject* cloneTree(const GameObject& original, GameObject* parent, bool asTemplate,
                           std::vector<std::pair<SlotId, SlotId>>& objMap,
                           std::vector<std::pair<SlotId, SlotId>>& compMap);
@@ -200,7 +218,8 @@ private:
     void makeNotLive(Component& c);
     void refreshTree(GameObject& obj);      // after activity changes
     void markDestroying(GameObject& obj);
-    void destroyNow(GameObject& obj);       // onDisable/onDestroy, then free
+    // onDisable/onDestroy, then free; with keep, objects of template copies are kept for reuse.
+    void destroyNow(GameObject& obj, bool keep = false);
     void destroyComponentNow(Component& c);
     void freeObject(GameObject& obj);
     void endOfFrameDestroys();
@@ -211,7 +230,8 @@ private:
     void endBuild();
     using RegisterFn = void (*)(MethodTable&, const std::string&);
     // Looked up on every addComponent: no allocation once the class is known.
-    const ClassInfo& classInfoFor(std::type_index t, const char* mangled, RegisterFn reg, uint8_t hooks);
+    const ClassInfo& classInfoFor(std::type_index t, const char* mangled, RegisterFn reg, uint8_t hooks,
+                                  bool assignable);
     template <class T>
     static constexpr uint8_t hooksOf();
     // forEachLive over the components at the listed positions of components_ (ascending).
@@ -264,6 +284,9 @@ private:
     uint64_t hierarchyVersion_ = 1;
     int cloning_ = 0;  // inside instantiate's copying
     std::vector<std::pair<SlotId, SlotId>> cloneObjMap_, cloneCompMap_;  // instantiate's scratch
+    static constexpr size_t kKeptPerTemplate = 32;
+    std::unordered_map<uint32_t, Kept> kept_;  // by the template object's slot index
+    std::vector<ObjectRef> childScratch_;  // destroyNow's copies of child lists, as a stack
 
     std::vector<Scheduled> schedules_;
     std::vector<size_t> dueScratch_;
@@ -305,7 +328,7 @@ const ClassInfo& Engine::classInfo() {
             Methods<T> m(table, name);
             T::registerMethods(m);
         }
-    }, hooksOf<T>());
+    }, hooksOf<T>(), std::is_copy_assignable_v<T>);
 }
 
 // A callback counts as inherited only when naming it through T gives Component's own member.

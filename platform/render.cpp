@@ -164,6 +164,21 @@ Drawable::Drawable(const Drawable& other)
       localBoundsMin(other.localBoundsMin),
       localBoundsMax(other.localBoundsMax) {}
 
+Drawable& Drawable::operator=(const Drawable& other) {
+    Behaviour<Drawable>::operator=(other);
+    mesh = other.mesh;
+    sharedMaterials = other.sharedMaterials;
+    hasCustomBounds = other.hasCustomBounds;
+    localBoundsMin = other.localBoundsMin;
+    localBoundsMax = other.localBoundsMax;
+    ownCopies_.clear();
+    scratch_.reset();
+    visible_ = false;
+    warnedIndex_ = false;
+    boundsStamp_ = 0;
+    return *this;
+}
+
 Material& Drawable::material(size_t i) {
     if (i >= sharedMaterials.size()) {
         if (!warnedIndex_) {

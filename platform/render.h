@@ -100,6 +100,8 @@ public:
     Drawable() = default;
     // A copy shares the original's materials (it owns none of them) and starts unseen.
     Drawable(const Drawable& other);
+    // The same for a drawable being reused: the other's materials shared, nothing of its own kept.
+    Drawable& operator=(const Drawable& other);
 
     std::shared_ptr<Mesh> mesh;
     std::vector<std::shared_ptr<Material>> sharedMaterials;

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine.h"
 #include "platform/persistent_singleton.h"
+#include "platform/physics.h"
 
 using namespace vl;
 
@@ -197,6 +199,57 @@ TEST(Templates, CopiesRemapInternalReferencesAndKeepOutsideOnes) {
     // The copy's awake and enable ran before instantiate returned, parent first.
     EXPECT_EQ(journal(e), (std::vector<std::string>{"root:awake", "root:enable", "wheel:awake", "wheel:enable"}));
     EXPECT_EQ(rootProbe->partner.get(), wheel);  // the template is untouched
+}
+
+// A destroyed copy's memory becomes the template's next copy: it must be a copy like any other.
+TEST(Templates, ANewCopyMadeFromADestroyedOneIsAFreshCopy) {
+    Engine e = makeEngine();
+    GameObject* tpl = e.createTemplate("Car");
+    GameObject* wheel = e.createObject("wheel", tpl);
+    Probe* rootProbe = tpl->addComponent<Probe>();
+    rootProbe->label = "root";
+    rootProbe->partner = wheel;
+    wheel->addComponent<Probe>()->label = "wheel";
+    wheel->addComponent<BoxCollider>();
+
+    GameObject* first = e.instantiate(*tpl);
+    const auto firstAddress = reinterpret_cast<std::uintptr_t>(first);
+    ObjectRef oldRoot = first->ref();
+    GameObject* oldWheel = first->children()[0].get();
+    ObjectRef oldWheelRef = oldWheel->ref();
+    first->getComponent<Probe>()->ticks = 99;  // state of the first life
+    first->setName("renamed");
+    first->transform().setLocalScale({3, 3, 3});
+    e.destroy(oldWheel->getComponent<BoxCollider>());  // a component gone on its own
+    e.frame(1 / 60.f);
+    e.destroy(first);
+    e.frame(1 / 60.f);
+    EXPECT_FALSE(oldRoot);
+    EXPECT_FALSE(oldWheelRef);
+    journal(e).clear();
+
+    GameObject* second = e.instantiate(*tpl);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(second), firstAddress);  // the same memory, reused
+    EXPECT_EQ(second->name(), "Car(Clone)");
+    EXPECT_EQ(second->transform().localScale(), Vec3(1, 1, 1));
+    EXPECT_FALSE(oldRoot);  // old handles stay empty
+    ASSERT_EQ(second->children().size(), 1u);
+    GameObject* w = second->children()[0].get();
+    auto* p = second->getComponent<Probe>();
+    EXPECT_EQ(p->ticks, 0);
+    EXPECT_EQ(p->partner.get(), w);
+    EXPECT_NE(w->getComponent<BoxCollider>(), nullptr);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"root:awake", "root:enable", "wheel:awake", "wheel:enable"}));
+    e.frame(1 / 60.f);
+    EXPECT_EQ(journal(e)[4], "root:start");
+
+    // A template that changed since makes its copies as it is now.
+    tpl->addComponent<BoxCollider>();
+    e.destroy(second);
+    e.frame(1 / 60.f);
+    GameObject* third = e.instantiate(*tpl);
+    EXPECT_NE(third->getComponent<BoxCollider>(), nullptr);
+    EXPECT_EQ(third->components().size(), 2u);
 }
 
 TEST(Walk, DepthFirstWithActiveOnlySkippingSubtrees) {
