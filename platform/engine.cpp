@@ -440,11 +440,12 @@ void Engine::markDestroying(GameObject& obj) {
     if (obj.destroying_) return;
     // Leave the physics world at once; callbacks for it stop with this frame.
     // The whole subtree goes: it stops receiving callbacks and leaves the physics world at once.
-    obj.walk([this](GameObject& g) {
-        for (const auto& c : g.components_)
-            if (auto* col = dynamic_cast<BoxCollider*>(c.get())) physics_->forget(col);
-        g.destroying_ = true;
-    });
+    // (Nothing here runs game code, so the lists need no copies.)
+    for (const auto& c : obj.components_)
+        if (auto* col = dynamic_cast<BoxCollider*>(c.get())) physics_->forget(col);
+    obj.destroying_ = true;
+    for (const ObjectRef& r : obj.children_)
+        if (GameObject* ch = r.get()) markDestroying(*ch);
 }
 
 void Engine::destroy(GameObject* obj, float delay) {
