@@ -569,7 +569,6 @@ struct GlRenderer::Impl {
         case ClearFlags::Nothing: break;
         }
 
-        if (cam.clearFlags == ClearFlags::Skybox) drawSky(cam, view, proj);
         gatherItems(cam, view);
         useCamera(cam, view, proj);
         uploadInstances();
@@ -578,6 +577,9 @@ struct GlRenderer::Impl {
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
         drawItems(opaque);
+        // The sky goes behind what is drawn, only where nothing is: software GL shades no pixel
+        // twice for it.
+        if (cam.clearFlags == ClearFlags::Skybox) drawSky(cam, view, proj);
 
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -759,7 +761,7 @@ struct GlRenderer::Impl {
             const float x = -1 + 2 * static_cast<float>(col) / kColumns;
             const float y = -1 + 2 * static_cast<float>(row) / kRows;
             const Color c = colourAt(x, y);
-            const float v[kOverlayFloats] = {x, y, 0, 0, 0, c.r, c.g, c.b, 1};
+            const float v[kOverlayFloats] = {x, y, 1, 0, 0, c.r, c.g, c.b, 1};  // on the far plane
             overlay.insert(overlay.end(), v, v + kOverlayFloats);
         };
         for (int row = 0; row < kRows; ++row)
@@ -775,10 +777,10 @@ struct GlRenderer::Impl {
         glUniformMatrix4fv(uniforms[k].matrix, 1, GL_FALSE, glm::value_ptr(identity));
         glBindTexture(GL_TEXTURE_2D, whiteTexture);
         glBindVertexArray(overlayVao);
-        glDisable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_FALSE);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay.size() / kOverlayFloats));
-        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
         ++stats.drawCalls;
     }
