@@ -388,27 +388,14 @@ bool Engine::keepable(const GameObject& obj) const {
 }
 
 void Engine::keepObject(GameObject& obj) {
-    if (GameObject* p = obj.parent()) {
-        auto& kids = p->children_;
-        kids.erase(std::remove(kids.begin(), kids.end(), obj.ref()), kids.end());
-    }
-    for (const ObjectRef& r : obj.children_)
-        if (GameObject* ch = r.get(); ch && ch->parent_ == &obj) {
-            ch->parent_ = nullptr;
-            ++placementEpoch_;
-        }
-    const SlotId id = obj.id_;
-    ObjSlot& slot = objects_[id.index];
-    if (++slot.gen == 0) slot.gen = 1;
-    freeObjects_.push_back(id.index);
-    --liveObjects_;
-    componentsDirty_ = true;
-    Kept& k = kept_[obj.source_.index];
-    if (k.gen != obj.source_.gen) {
+    const SlotId source = obj.source_;
+    std::unique_ptr<GameObject> memory = releaseObject(obj);
+    Kept& k = kept_[source.index];
+    if (k.gen != source.gen) {
         k.objects.clear();  // kept for a template since destroyed
-        k.gen = obj.source_.gen;
+        k.gen = source.gen;
     }
-    k.objects.push_back(std::move(slot.obj));
+    k.objects.push_back(std::move(memory));
 }
 
 GameObject* Engine::takeKept(const GameObject& t) {
@@ -537,7 +524,9 @@ void Engine::destroyNow(GameObject& obj, bool keep) {
     freeObject(obj);
 }
 
-void Engine::freeObject(GameObject& obj) {
+void Engine::freeObject(GameObject& obj) { releaseObject(obj); }
+
+std::unique_ptr<GameObject> Engine::releaseObject(GameObject& obj) {
     if (GameObject* p = obj.parent()) {
         auto& kids = p->children_;
         kids.erase(std::remove(kids.begin(), kids.end(), obj.ref()), kids.end());
@@ -552,10 +541,10 @@ void Engine::freeObject(GameObject& obj) {
     const SlotId id = obj.id_;
     ObjSlot& slot = objects_[id.index];
     if (++slot.gen == 0) slot.gen = 1;
-    std::unique_ptr<GameObject> dead = std::move(slot.obj);
     freeObjects_.push_back(id.index);
     --liveObjects_;
     componentsDirty_ = true;
+    return std::move(slot.obj);
 }
 
 void Engine::endOfFrameDestroys() {

@@ -208,6 +208,7 @@ private:
     static bool componentsFit(const GameObject& t, const GameObject& kept);
     bool keepable(const GameObject& obj) const;  // a copy's object whose components match its template's
     void keepObject(GameObject& obj);            // frees its slot, keeps the memory
+    std::unique_ptr<GameObject> releaseObject(GameObject& obj);  // out of its slot and parent
     GameObject* takeKept(const GameObject& t);   // a kept copy of t, placed in a slot; or nullptr
     void clearKept();
     GameObject* cloneTree(const GameObject& original, GameObject* parent, bool asTemplate,
