@@ -147,7 +147,7 @@ BENCHMARK(BM_HighwayCpuPerSimulatedSecond)->Unit(benchmark::kMillisecond)->MinTi
 // allocates the copy); quiet_frames is their share. The budget is no allocation per frame.
 void BM_HighwayAllocationsPerFrame(benchmark::State& state) {
     HighwayRun run;
-    run.seconds(30);
+    run.seconds(std::getenv("WARM") ? std::atof(std::getenv("WARM")) : 30);
     uint64_t total = 0, quietTotal = 0, quietFrames = 0, frames = 0, worst = 0;
     for (auto _ : state) {
         const size_t objectsBefore = run.engine().liveObjectCount();

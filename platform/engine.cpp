@@ -285,8 +285,16 @@ GameObject* Engine::cloneTree(const GameObject& original, GameObject* parent, bo
         for (size_t k = 0; k < original.components_.size(); ++k) {
             const Component& from = *original.components_[k];
             auto& list = copy->components_;
-            if (k >= list.size() || list[k]->info_ != from.info_)
-                list.insert(list.begin() + static_cast<std::ptrdiff_t>(k), from.clone());
+            if (k >= list.size() || list[k]->info_ != from.info_) {
+                auto& spare = copy->spare_;
+                auto it = std::find_if(spare.begin(), spare.end(), [&](const auto& s) { return s->info_ == from.info_; });
+                if (it != spare.end()) {
+                    list.insert(list.begin() + static_cast<std::ptrdiff_t>(k), std::move(*it));
+                    spare.erase(it);
+                } else {
+                    list.insert(list.begin() + static_cast<std::ptrdiff_t>(k), from.clone());
+                }
+            }
             Component& c = *list[k];
             c.assignFrom(from);
             c.enabled_ = from.enabled_;
@@ -469,10 +477,13 @@ void Engine::destroy(Component* c, float delay) {
 
 void Engine::destroyComponentNow(Component& c) {
     endComponent(c);
-    auto& list = c.object_->components_;
+    GameObject& obj = *c.object_;
+    auto& list = obj.components_;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->get() == &c) {
-            list.erase(it);  // frees c
+            // A copy's object may come back as the template's next copy: its memory waits there.
+            if (!obj.source_.null() && c.info_->assignable) obj.spare_.push_back(std::move(*it));
+            list.erase(it);  // frees c unless kept
             break;
         }
     }

@@ -177,7 +177,9 @@ private:
     bool destroying_ = false;
     bool dontDestroyOnLoad_ = false;
     uint32_t visibilityWatchers_ = 0;  // components whose class overrides onBecameInvisible
-    SlotId source_{};  // on the root of a copy of a template: that template
+    SlotId source_{};  // on each object of a copy of a template: the template object it copies
+    // Components of a template copy destroyed on their own, kept for when the object is reused.
+    std::vector<std::unique_ptr<Component>> spare_;
     uint32_t scene_ = 0;  // load generation of the scene that owns the object
     Transform transform_{*this};
     // The engine keeps it pointing at a live object: children go before their parent, and any

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/engine.h"
 
@@ -20,6 +21,9 @@ constexpr float kPushSlop = 1e-3f;
 constexpr float kMinHalfExtent = 1e-4f;
 // Bullet's default collision margin, reduced for small boxes so the box keeps its exact outline.
 constexpr float kMaxMargin = 0.04f;
+// The broadphase's room: colliders beyond it on an axis still collide, only less cheaply found.
+constexpr float kWorldHalfExtent = 1e7f;
+constexpr unsigned kMaxColliders = 8192;  // in the world at once
 // The broadphase gets each moving collider's box grown by this share of its largest half extent
 // (within the bounds below) and hears again only once the collider leaves that box: a spinning
 // coin or a car a step further on does not rebuild the broadphase tree at every step. The
@@ -120,7 +124,6 @@ struct Physics::Impl {
 
     explicit Impl(Engine& e) : engine(e) {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-        broadphase.m_deferedcollide = true;
     }
 
     const BoxCollider* colliderOf(const btBroadphaseProxy* p) const {
@@ -136,7 +139,11 @@ struct Physics::Impl {
     Engine& engine;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    // Sweep and prune over preallocated handles: colliders entering and leaving the world, and
+    // moving, allocate nothing (a tree broadphase allocates nodes as leaves come and go).
+    bt32BitAxisSweep3 broadphase{btVector3(-kWorldHalfExtent, -kWorldHalfExtent, -kWorldHalfExtent),
+                                 btVector3(kWorldHalfExtent, kWorldHalfExtent, kWorldHalfExtent), kMaxColliders,
+                                 nullptr, /*disableRaycastAccelerator=*/true};
     btCollisionWorld world{&dispatcher, &broadphase, &config};
     OverlapFilter filter{*this};
 
@@ -156,6 +163,7 @@ struct Physics::Impl {
     bool delivering = false;
     bool loggedBadMass = false;
     bool loggedBadPlacement = false;
+    bool loggedFull = false;
 
     Entry* entryOf(const BoxCollider* c) {
         const uint32_t idx = c->id().index;
@@ -267,6 +275,14 @@ struct Physics::Impl {
         const uint32_t idx = c->id().index;
         if (idx >= entries.size()) entries.resize(idx + 1);
         if (entryOf(c)) return;
+        if (live.size() >= kMaxColliders) {
+            if (!loggedFull) {
+                loggedFull = true;
+                engine.log().write("physics: more than " + std::to_string(kMaxColliders) +
+                                   " colliders at once; the rest are left out");
+            }
+            return;
+        }
         Entry& e = entries[idx];
         if (e.token != 0) remove(e);  // a stale record of this slot
         if (!e.object) {
