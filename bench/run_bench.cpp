@@ -143,11 +143,13 @@ void BM_HighwayCpuPerSimulatedSecond(benchmark::State& state) {
 BENCHMARK(BM_HighwayCpuPerSimulatedSecond)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One iteration is one frame. allocs_per_frame averages every frame; quiet_allocs_per_frame only
-// those in which no object was created or destroyed (spawning a copy of a template necessarily
-// allocates the copy); quiet_frames is their share. The budget is no allocation per frame.
+// those in which no object was created or destroyed; quiet_frames is their share. The budget is
+// no allocation per frame: spawns reuse the objects of destroyed copies.
 void BM_HighwayAllocationsPerFrame(benchmark::State& state) {
     HighwayRun run;
-    run.seconds(std::getenv("WARM") ? std::atof(std::getenv("WARM")) : 30);
+    // Five minutes first: every template has had copies destroyed by then (the rarer vehicles
+    // appear late), so the kept objects are there to be reused.
+    run.seconds(300);
     uint64_t total = 0, quietTotal = 0, quietFrames = 0, frames = 0, worst = 0;
     for (auto _ : state) {
         const size_t objectsBefore = run.engine().liveObjectCount();

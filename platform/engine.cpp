@@ -210,8 +210,13 @@ void Engine::refreshTree(GameObject& obj) {
         if (active) wake(c);
         else makeNotLive(c);
     }
-    for (const ObjectRef& r : std::vector<ObjectRef>(obj.children_))
-        if (GameObject* ch = r.get()) refreshTree(*ch);
+    // The child list is copied (a handler may change it) onto the stack destroyNow uses too.
+    const size_t base = childScratch_.size();
+    childScratch_.insert(childScratch_.end(), obj.children_.begin(), obj.children_.end());
+    const size_t end = childScratch_.size();
+    for (size_t i = base; i < end; ++i)
+        if (GameObject* ch = childScratch_[i].get()) refreshTree(*ch);
+    childScratch_.resize(base);
 }
 
 void Engine::onActiveChanged(GameObject& obj) {
