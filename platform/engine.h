@@ -107,6 +107,11 @@ public:
     // at the copies. The copy is placed at the original's own placement, with no parent (or at
     // the given world position and rotation, under parent). A copy of a template is named after
     // it with the suffix "(Clone)". Its awake and onEnable have run when this returns.
+    // A copy of a template may be made in the memory of an earlier copy destroyed at the end of a
+    // frame (its objects are kept for that, their components reassigned from the template's), so
+    // spawning allocates nothing once a run is under way; such a copy is as fresh as any other,
+    // with new handles. Components must copy-assign as they copy-construct (a class that cannot be
+    // assigned keeps its copies from being reused).
     GameObject* instantiate(const GameObject& original);
     GameObject* instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
                             GameObject* parent = nullptr);
