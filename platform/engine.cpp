@@ -202,6 +202,17 @@ void Engine::makeNotLive(Component& c) {
     c.onDisable();
 }
 
+template <class F>
+void Engine::forEachChildOf(GameObject& obj, F&& f) {
+    // The child list is copied (f may change it) onto a stack the recursions share.
+    const size_t base = childScratch_.size();
+    childScratch_.insert(childScratch_.end(), obj.children_.begin(), obj.children_.end());
+    const size_t end = childScratch_.size();
+    for (size_t i = base; i < end; ++i)
+        if (GameObject* ch = childScratch_[i].get()) f(*ch);
+    childScratch_.resize(base);
+}
+
 void Engine::refreshTree(GameObject& obj) {
     const bool active = obj.activeInHierarchy();
     // Components first, then children: a parent's components see the change before its children's.
@@ -210,13 +221,7 @@ void Engine::refreshTree(GameObject& obj) {
         if (active) wake(c);
         else makeNotLive(c);
     }
-    // The child list is copied (a handler may change it) onto the stack destroyNow uses too.
-    const size_t base = childScratch_.size();
-    childScratch_.insert(childScratch_.end(), obj.children_.begin(), obj.children_.end());
-    const size_t end = childScratch_.size();
-    for (size_t i = base; i < end; ++i)
-        if (GameObject* ch = childScratch_[i].get()) refreshTree(*ch);
-    childScratch_.resize(base);
+    forEachChildOf(obj, [this](GameObject& ch) { refreshTree(ch); });
 }
 
 void Engine::onActiveChanged(GameObject& obj) {
@@ -514,29 +519,19 @@ void Engine::endComponent(Component& c) {
 
 void Engine::destroyNow(GameObject& obj, bool keep) {
     markDestroying(obj);
-    // Children first so a parent's onDestroy sees its subtree already gone. The child list is
-    // copied (a handler may change it) onto a stack shared by the recursion.
-    const size_t base = childScratch_.size();
-    childScratch_.insert(childScratch_.end(), obj.children_.begin(), obj.children_.end());
-    const size_t end = childScratch_.size();
-    for (size_t i = base; i < end; ++i)
-        if (GameObject* ch = childScratch_[i].get()) destroyNow(*ch, keep);
-    childScratch_.resize(base);
+    // Children first so a parent's onDestroy sees its subtree already gone.
+    forEachChildOf(obj, [&](GameObject& ch) { destroyNow(ch, keep); });
+    // The callbacks, the last component first; one a handler adds meanwhile was never woken (its
+    // object is being destroyed), so it only leaves its slot.
+    for (size_t k = obj.components_.size(); k-- > 0;) endComponent(*obj.components_[k]);
+    for (size_t k = 0; k < obj.components_.size(); ++k)
+        if (!obj.components_[k]->destroying_) endComponent(*obj.components_[k]);
+    // The memory of a template's copy is kept for the template's next copy.
     if (keep && keepable(obj)) {
-        // The callbacks of a destruction, the last component first; the memory is kept for the
-        // template's next copy. (A component a handler adds meanwhile spoils the match.)
-        for (size_t k = obj.components_.size(); k-- > 0;) endComponent(*obj.components_[k]);
-        for (size_t k = 0; k < obj.components_.size(); ++k)
-            if (!obj.components_[k]->destroying_) endComponent(*obj.components_[k]);
-        if (keepable(obj)) {
-            keepObject(obj);
-            return;
-        }
-        obj.components_.clear();  // ended already: freed
-        freeObject(obj);
+        keepObject(obj);
         return;
     }
-    while (!obj.components_.empty()) destroyComponentNow(*obj.components_.back());
+    obj.components_.clear();
     freeObject(obj);
 }
 

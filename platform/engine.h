@@ -216,6 +216,9 @@ private:
     std::unique_ptr<GameObject> releaseObject(GameObject& obj);  // out of its slot and parent
     GameObject* takeKept(const GameObject& t);   // a kept copy of t, placed in a slot; or nullptr
     void clearKept();
+    // f(child) for each live child of obj as the list stood before the first call.
+    template <class F>
+    void forEachChildOf(GameObject& obj, F&& f);
     GameObject* cloneTree(const GameObject& original, GameObject* parent, bool asTemplate,
                           std::vector<std::pair<SlotId, SlotId>>& objMap,
                           std::vector<std::pair<SlotId, SlotId>>& compMap);
@@ -292,7 +295,7 @@ private:
     std::vector<std::pair<SlotId, SlotId>> cloneObjMap_, cloneCompMap_;  // instantiate's scratch
     static constexpr size_t kKeptPerTemplate = 32;
     std::unordered_map<uint32_t, Kept> kept_;  // by the template object's slot index
-    std::vector<ObjectRef> childScratch_;  // destroyNow's copies of child lists, as a stack
+    std::vector<ObjectRef> childScratch_;  // forEachChildOf's copies of child lists, as a stack
 
     std::vector<Scheduled> schedules_;
     std::vector<size_t> dueScratch_;

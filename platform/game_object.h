@@ -61,12 +61,6 @@ public:
         if (worldEpoch_ == *epoch_) return world_;
         return refreshWorld();
     }
-    // The same, with the matrix's stamp (see worldStamp).
-    const Mat4& localToWorld(uint64_t& stamp) const {
-        const Mat4& m = localToWorld();
-        stamp = worldStamp_;
-        return m;
-    }
     Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
     Vec3 transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1)); }
     // Changes whenever the world matrix does (and only then, but for a parent change that leaves

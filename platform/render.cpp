@@ -44,29 +44,32 @@ bool beingDestroyed(const GameObject& g) {
     return false;
 }
 
-// Planes (a, b, c, d) of the view volume of clip = m * world, inside where a x + b y + c z + d >= 0.
-void frustumPlanes(const Mat4& m, Vec4 (&planes)[6]) {
+// The view volume of clip = m * world, laid out for boxInside(): planes (a, b, c, d), inside where
+// a x + b y + c z + d >= 0, padded to eight with a plane everything is inside of.
+Renderer::Frustum frustumOf(const Mat4& m, int cullingMask) {
     auto row = [&m](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
     const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    planes[0] = r3 + r0;  // left
-    planes[1] = r3 - r0;  // right
-    planes[2] = r3 + r1;  // bottom
-    planes[3] = r3 - r1;  // top
-    planes[4] = r3 + r2;  // near
-    planes[5] = r3 - r2;  // far
-}
-
-// Conservative box test: the box is out only when it lies wholly behind one plane.
-bool boxInside(const Vec4 (&planes)[6], const Vec3& lo, const Vec3& hi) {
-    for (const Vec4& p : planes) {
-        const Vec3 v(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z);
-        if (p.x * v.x + p.y * v.y + p.z * v.z + p.w < 0) return false;
+    const Vec4 planes[8] = {r3 + r0, r3 - r0,     // left, right
+                            r3 + r1, r3 - r1,     // bottom, top
+                            r3 + r2, r3 - r2,     // near, far
+                            Vec4(0, 0, 0, 1), Vec4(0, 0, 0, 1)};
+    Renderer::Frustum f;
+    for (int k = 0; k < 8; ++k) {
+        f.a[k] = planes[k].x;
+        f.b[k] = planes[k].y;
+        f.c[k] = planes[k].z;
+        f.d[k] = planes[k].w;
+        f.ua[k] = std::fabs(planes[k].x);
+        f.ub[k] = std::fabs(planes[k].y);
+        f.uc[k] = std::fabs(planes[k].z);
     }
-    return true;
+    f.cullingMask = cullingMask;
+    return f;
 }
 
-// boxInside() for a box given by centre and half extents (the same verdict: the corner furthest
-// along a plane's normal lies |n| . e beyond the centre), four planes at a time.
+// Conservative box test, for a box given by centre and half extents: the box is out only when
+// it lies wholly behind one plane (its corner furthest along the plane's normal lies |n| . e
+// beyond the centre). Four planes at a time.
 using Floats4 = float __attribute__((vector_size(16)));
 using Ints4 = int __attribute__((vector_size(16)));
 
@@ -215,8 +218,8 @@ void Drawable::worldBounds(Vec3& min, Vec3& max) const {
         lo = mesh->boundsMin;
         hi = mesh->boundsMax;
     }
-    uint64_t stamp = 0;
-    const Mat4& m = transform().localToWorld(stamp);
+    const Mat4& m = transform().localToWorld();
+    const uint64_t stamp = transform().worldStamp();
     if (boundsStamp_ == stamp && lo == boundsLocalLo_ && hi == boundsLocalHi_) {
         min = boundsMin_;
         max = boundsMax_;
@@ -327,9 +330,8 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
 }
 
 bool Camera::seesBox(const Vec3& min, const Vec3& max) const {
-    Vec4 planes[6];
-    frustumPlanes(projectionMatrix() * viewMatrix(), planes);
-    return boxInside(planes, glm::min(min, max), glm::max(min, max));
+    const Vec3 lo = glm::min(min, max), hi = glm::max(min, max);
+    return boxInside(frustumOf(projectionMatrix() * viewMatrix(), cullingMask), (lo + hi) * 0.5f, (hi - lo) * 0.5f);
 }
 
 void Camera::onEnable() { engine().renderer().addCamera(this); }
@@ -424,21 +426,7 @@ void Renderer::updateVisibility() {
     frusta_.clear();
     for (const Camera* c : cameras_) {
         if (!c->isActiveAndEnabled()) continue;  // e.g. its object is waiting to be destroyed
-        Vec4 planes[6];
-        frustumPlanes(c->projectionMatrix() * c->viewMatrix(), planes);
-        Frustum f;
-        for (int k = 0; k < 8; ++k) {
-            const Vec4 p = k < 6 ? planes[k] : Vec4(0, 0, 0, 1);
-            f.a[k] = p.x;
-            f.b[k] = p.y;
-            f.c[k] = p.z;
-            f.d[k] = p.w;
-            f.ua[k] = std::fabs(p.x);
-            f.ub[k] = std::fabs(p.y);
-            f.uc[k] = std::fabs(p.z);
-        }
-        f.cullingMask = c->cullingMask;
-        frusta_.push_back(f);
+        frusta_.push_back(frustumOf(c->projectionMatrix() * c->viewMatrix(), c->cullingMask));
     }
     ++passes_;
 
