@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
 #include "app/autopilot.h"
@@ -39,6 +41,15 @@ long peakResidentKiB() {
     while (std::getline(in, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+// Processor time of every thread of the process (software GL's rasteriser threads included), in
+// milliseconds: steadier than wall time on a shared host, and what a 2-core machine has to give.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
 long residentKiB() {
@@ -230,6 +241,7 @@ int main(int argc, char** argv) {
     frameMs.reserve(static_cast<size_t>(frames));
     const long residentAtStart = residentKiB();
     const Clock::time_point loop = Clock::now();
+    const double cpuAtStart = processCpuMs();
     double submitMs = 0;
     for (int f = 0; f < frames; ++f) {
         const Clock::time_point t = Clock::now();
@@ -242,6 +254,7 @@ int main(int argc, char** argv) {
         frameMs.push_back(msSince(t));
     }
     const double totalMs = msSince(loop);
+    const double loopCpuMs = processCpuMs() - cpuAtStart;
     std::sort(frameMs.begin(), frameMs.end());
     const auto pct = [&](double p) { return frameMs.empty() ? 0.0 : frameMs[static_cast<size_t>(p * static_cast<double>(frameMs.size() - 1))]; };
     const vl::gl::FrameStats& s = renderer->lastFrame();
@@ -254,6 +267,8 @@ int main(int argc, char** argv) {
                 frames > 0 ? 1000.0 * frames / totalMs : 0.0, pct(0.5), pct(0.95), pct(1.0));
     std::printf("cpu: %.2f ms a frame building and submitting (engine frame included), the rest waits for GL\n",
                 frames > 0 ? submitMs / frames : 0.0);
+    std::printf("cpu, all threads: %.2f ms a frame (software GL's rasteriser threads included)\n",
+                frames > 0 ? loopCpuMs / frames : 0.0);
     std::printf("last frame: %d draw calls, %d instances, %d glyphs, %d interface elements\n", s.drawCalls,
                 s.instances, s.textGlyphs, s.uiElements);
     std::printf("resident memory: %.1f MiB after the first frame, %.1f MiB at the end, peak %.1f MiB\n",

@@ -16,9 +16,8 @@ struct MaterialDef {
 
 constexpr MaterialDef kMaterials[] = {
     {"paint", vl::ShaderKind::Lit, whiteTexture, 2000},
-    {"asphalt", vl::ShaderKind::Lit, asphaltTexture, 2000},
-    {"grass", vl::ShaderKind::Lit, grassTexture, 2000},
-    {"shoulder", vl::ShaderKind::Lit, shoulderTexture, 2000},
+    {"asphalt", vl::ShaderKind::Lit, whiteTexture, 2000},
+    {"laneDash", vl::ShaderKind::Lit, laneDashTexture, 2000},
     {"pavement", vl::ShaderKind::Lit, pavementTexture, 2000},
     {"windows", vl::ShaderKind::Lit, windowsTexture, 2000},
     {"coin", vl::ShaderKind::Lit, coinTexture, 2000},

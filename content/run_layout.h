@@ -30,6 +30,8 @@ constexpr float kFirstBlockStartZ = kCarStartZ - 100;
 constexpr float kTriggerInset = 60;
 constexpr float kRoadHalfWidth = 32;     // asphalt from -32 to 32 (traffic spreads over -27..27)
 constexpr float kShoulderWidth = 4;      // gravel or kerb beyond each edge
+constexpr int kLaneCount = 5;            // painted lanes across the asphalt
+constexpr float kDashRepeat = 32;        // lane lines: a dash over the first half of every 32 units
 constexpr float kCarLimit = 28;          // the player cars' lateral limits are -28..28
 
 // --- cameras --------------------------------------------------------------------------------------

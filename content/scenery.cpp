@@ -85,33 +85,67 @@ vl::ObjectRef buildTree(vl::Engine& e, const TreeDef& def) {
 
 // --- road blocks -----------------------------------------------------------------------------------
 
+// The carriageway: tar in a flat colour between solid edge lines (yellow on the left, white on
+// the right), with the dashed lane lines as strips of the dash texture just above it
+// (laneLinesMesh). A flat colour rather than one texture over the whole road, because software
+// GL shades an interpolated colour several times faster than a filtered texel and the road is a
+// third of the picture; few, wide quads, because it pays again along every edge of a triangle.
+// Neighbouring quads share their edges exactly, so no pixel of the sky shows between them.
+constexpr float kLineWidth = 1;
+constexpr float kEdgeLineInset = 0.75f;  // from the edge of the asphalt to its edge line
+constexpr float kDashLift = 0.02f;       // above the tar: wins the depth test at any distance
+
 std::shared_ptr<vl::Mesh> asphaltMesh(vl::Engine& e) {
     return cached<vl::Mesh>(e, "mesh/asphalt", [] {
-        return MeshBuilder("Asphalt")
-            .groundQuad(-kRoadHalfWidth, kRoadHalfWidth, 0, kRoadBlockLength, 0, 1, kRoadBlockLength / kAsphaltRepeat,
-                        {1, 1, 1, 1})
-            .build();
+        const float line = kRoadHalfWidth - kEdgeLineInset;
+        MeshBuilder m("Asphalt");
+        float from = -kRoadHalfWidth;
+        auto strip = [&](float to, Color c) {
+            m.groundQuad(from, to, 0, kRoadBlockLength, 0, 0, 0, c);
+            from = to;
+        };
+        strip(-line, kTar);
+        strip(-line + kLineWidth, kLineYellow);
+        strip(line - kLineWidth, kTar);
+        strip(line, kLinePaint);
+        strip(kRoadHalfWidth, kTar);
+        return m.build();
     });
 }
 
+// The dashed lines between the kLaneCount lanes: one strip each, a dash repeat per kDashRepeat.
+std::shared_ptr<vl::Mesh> laneLinesMesh(vl::Engine& e) {
+    return cached<vl::Mesh>(e, "mesh/laneLines", [] {
+        const float lane = 2 * kRoadHalfWidth / kLaneCount;
+        MeshBuilder m("LaneLines");
+        for (int k = 1; k < kLaneCount; ++k) {
+            const float x = -kRoadHalfWidth + static_cast<float>(k) * lane;
+            m.groundQuad(x - kLineWidth / 2, x + kLineWidth / 2, 0, kRoadBlockLength, kDashLift, 1,
+                         kRoadBlockLength / kDashRepeat, {1, 1, 1, 1});
+        }
+        return m.build();
+    });
+}
+
+// Gravel shoulders and grass verges, in flat colours like the asphalt.
 std::shared_ptr<vl::Mesh> shoulderMesh(vl::Engine& e) {
     return cached<vl::Mesh>(e, "mesh/shoulders", [] {
+        const Color gravel{0.57f, 0.53f, 0.46f, 1};
         const float in = kRoadHalfWidth, out = kRoadHalfWidth + kShoulderWidth;
-        const float v = kRoadBlockLength / 4;
         return MeshBuilder("Shoulders")
-            .groundQuad(-out, -in, 0, kRoadBlockLength, 0, 1, v, {1, 1, 1, 1})
-            .groundQuad(in, out, 0, kRoadBlockLength, 0, 1, v, {1, 1, 1, 1})
+            .groundQuad(-out, -in, 0, kRoadBlockLength, 0, 0, 0, gravel)
+            .groundQuad(in, out, 0, kRoadBlockLength, 0, 0, 0, gravel)
             .build();
     });
 }
 
 std::shared_ptr<vl::Mesh> grassMesh(vl::Engine& e) {
     return cached<vl::Mesh>(e, "mesh/grass", [] {
+        const Color grass{0.28f, 0.5f, 0.18f, 1};
         const float in = kRoadHalfWidth + kShoulderWidth;
-        const float u = (kGrassReach - in) / 8, v = kRoadBlockLength / 8;
         return MeshBuilder("Grass")
-            .groundQuad(-kGrassReach, -in, 0, kRoadBlockLength, -0.02f, u, v, {1, 1, 1, 1})
-            .groundQuad(in, kGrassReach, 0, kRoadBlockLength, -0.02f, u, v, {1, 1, 1, 1})
+            .groundQuad(-kGrassReach, -in, 0, kRoadBlockLength, -0.02f, 0, 0, grass)
+            .groundQuad(in, kGrassReach, 0, kRoadBlockLength, -0.02f, 0, 0, grass)
             .build();
     });
 }
@@ -249,9 +283,10 @@ vl::GameObject* buildBlock(vl::Engine& e, RoadStyle style, uint32_t index, float
     block->addComponent<RoadGenerator>();
 
     part(e, block, "Asphalt", asphaltMesh(e), "asphalt");
+    part(e, block, "LaneLines", laneLinesMesh(e), "laneDash");
     if (style == RoadStyle::Highway) {
-        part(e, block, "Shoulders", shoulderMesh(e), "shoulder");
-        part(e, block, "Grass", grassMesh(e), "grass");
+        part(e, block, "Shoulders", shoulderMesh(e), "paint");
+        part(e, block, "Grass", grassMesh(e), "paint");
         part(e, block, "Rails", railMesh(e), "paint");
         part(e, block, "Hills", hillsMesh(e), "paint");
         // Boulders out on the grass, each turned its own way once.

@@ -61,47 +61,9 @@ Color mix(Color a, Color b, float t) {
 
 }  // namespace
 
-std::shared_ptr<vl::Texture> asphaltTexture() {
-    Canvas c("asphalt", 256, 128);
-    const Color tar{0.24f, 0.245f, 0.26f, 1};
-    const Color paint{0.92f, 0.92f, 0.88f, 1};
-    const Color yellow{0.95f, 0.78f, 0.2f, 1};
-    const int w = c.width(), h = c.height();
-    c.paint([&](int x, int y) {
-        const float grain = 0.85f + 0.3f * hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 1);
-        Color px = shade(tar, grain);
-        // Wheel tracks: slightly darker bands in each lane.
-        const float lane = static_cast<float>(x) / static_cast<float>(w) * kLaneCount;
-        const float inLane = lane - std::floor(lane);
-        if (std::fabs(inLane - 0.3f) < 0.06f || std::fabs(inLane - 0.7f) < 0.06f) px = shade(px, 0.9f);
-        // Edge lines (yellow on the left, white on the right) a little inside the edges.
-        if (x >= 3 && x < 7) px = yellow;
-        if (x >= w - 7 && x < w - 3) px = paint;
-        // Dashed lane lines: painted over the first half of each repeat.
-        for (int k = 1; k < kLaneCount; ++k) {
-            const int lx = k * w / kLaneCount;
-            if (x >= lx - 2 && x < lx + 2 && y < h / 2) px = paint;
-        }
-        return px;
-    });
-    return c.done();
-}
-
-std::shared_ptr<vl::Texture> grassTexture() {
-    Canvas c("grass", 64, 64);
-    const Color g0{0.22f, 0.45f, 0.16f, 1}, g1{0.33f, 0.55f, 0.2f, 1};
-    c.paint([&](int x, int y) {
-        const float n = hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 2);
-        const float blob = hash01(static_cast<uint32_t>(x / 8), static_cast<uint32_t>(y / 8), 3);
-        return mix(g0, g1, 0.6f * n + 0.4f * blob);
-    });
-    return c.done();
-}
-
-std::shared_ptr<vl::Texture> shoulderTexture() {
-    Canvas c("shoulder", 32, 32);
-    const Color a{0.5f, 0.46f, 0.4f, 1}, b{0.64f, 0.6f, 0.52f, 1};
-    c.paint([&](int x, int y) { return mix(a, b, hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 4)); });
+std::shared_ptr<vl::Texture> laneDashTexture() {
+    Canvas c("laneDash", 4, 64);
+    c.paint([&](int, int y) { return y < c.height() / 2 ? kLinePaint : kTar; });
     return c.done();
 }
 

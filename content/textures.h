@@ -9,16 +9,15 @@
 
 namespace vorland::content {
 
-// Road surface across the full carriageway (u 0..1 from the left edge to the right edge), one
-// repeat per kAsphaltRepeat world units along the road: solid edge lines and dashed lane lines
-// between kLaneCount lanes.
-constexpr int kLaneCount = 5;
-constexpr float kAsphaltRepeat = 32;
-std::shared_ptr<vl::Texture> asphaltTexture();
-// Grass for the highway's verges; tiles.
-std::shared_ptr<vl::Texture> grassTexture();
-// Gravel shoulder strip, and the city's pavement slabs; tile.
-std::shared_ptr<vl::Texture> shoulderTexture();
+// The carriageway's colours: tar, the darker wheel tracks in each lane, and the line paints.
+constexpr vl::Color kTar{0.24f, 0.245f, 0.26f, 1};
+constexpr vl::Color kTrack{0.216f, 0.22f, 0.234f, 1};
+constexpr vl::Color kLinePaint{0.92f, 0.92f, 0.88f, 1};
+constexpr vl::Color kLineYellow{0.95f, 0.78f, 0.2f, 1};
+// A lane line's dash: paint over the first half of v (0..0.5), tar over the second; repeats along
+// v. Mipmapped, so far dashes fade into a light grey instead of flickering.
+std::shared_ptr<vl::Texture> laneDashTexture();
+// The city's pavement slabs; tile.
 std::shared_ptr<vl::Texture> pavementTexture();
 // A facade of window rows on a white wall (tinted by the building's vertex colour); one repeat per
 // floor and window bay.

@@ -110,6 +110,19 @@ TEST_F(RenderTest, MaterialsColourTextureCutoutTransparencyAndFog) {
              m.setFloat("_Cutoff", 0.5f);
          },
          {255, 0, 0}, {0, 0, 0}},
+        {"a plain white texture leaves the colour",
+         [&](vl::Mesh&, vl::Material& m) {
+             m.setMainTexture(halves({1, 1, 1, 1}, {1, 1, 1, 1}));
+             m.setColor({0.2f, 0.6f, 0.4f, 1});
+         },
+         {51, 153, 102}, {51, 153, 102}},
+        {"white texels without alpha are still cut out",
+         [&](vl::Mesh&, vl::Material& m) {
+             m.shader = ShaderKind::Cutout;
+             m.setMainTexture(halves({1, 1, 1, 1}, {1, 1, 1, 0}));
+             m.setFloat("_Cutoff", 0.5f);
+         },
+         {255, 255, 255}, {0, 0, 0}},
         {"transparent blends",
          [](vl::Mesh&, vl::Material& m) {
              m.shader = ShaderKind::Transparent;

@@ -55,6 +55,7 @@ struct TextureGpu {
     bool uploaded = false;
     GLuint id = 0;
     bool valid = false;
+    bool white = false;  // every texel opaque white: drawn with the untextured programs
 };
 
 template <class T>
@@ -441,7 +442,7 @@ struct GlRenderer::Impl {
             g.uploaded = true;
             upload(*t, g);
         }
-        return g.valid ? g.id : whiteTexture;
+        return g.valid && !g.white ? g.id : whiteTexture;
     }
 
     void upload(const Texture& t, TextureGpu& g) {
@@ -453,6 +454,14 @@ struct GlRenderer::Impl {
             log.write("render: texture '" + t.name + "' is " + std::to_string(t.width) + "x" +
                       std::to_string(t.height) + " with " + std::to_string(t.rgba.size()) +
                       " bytes; drawn white");
+            return;
+        }
+        // A plain white texture changes no colour; sampling it would still cost every pixel a
+        // filtered fetch, the dearest part of a flat shader on software GL.
+        g.white = std::all_of(t.rgba.begin(), t.rgba.begin() + static_cast<std::ptrdiff_t>(need),
+                              [](uint8_t b) { return b == 255; });
+        if (g.white) {
+            g.valid = true;
             return;
         }
         if (!g.id) glGenTextures(1, &g.id);

@@ -21,6 +21,12 @@ constexpr const char* kEsPreamble =
 // Lighting is worked out per vertex (the game's meshes are flat-faced boxes and quads, where that
 // is exact) and fog per fragment from the squared view distance (no square root; road quads are
 // hundreds of units long, so a per-vertex fog would be wrong across them).
+//
+// The fragment stage reads no uniform: software GL (llvmpipe) loads every uniform component in a
+// fragment shader lane by lane with a bounds check, which cost more than the rest of a flat
+// shader. The vertex stage folds the material colour into the vertex colour and the fog density
+// into the view position (both exact under interpolation) and hands the fog colour and the
+// cut-off on as flat inputs.
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -37,56 +43,72 @@ layout(location = 10) in vec3 aNormalM2;
 uniform mat4 uView;
 uniform mat4 uProjection;
 uniform vec4 uTexST;  // xy scale, zw offset
+uniform vec4 uColor;
 uniform vec3 uLightDirection;  // towards the light, unit length
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform float uCutoff;
 
 out vec2 vUv;
 out vec4 vColor;
-out vec3 vViewPosition;
+#ifdef LIT
+out vec3 vFogRay;  // the view position times the fog density
+flat out vec3 vFogColor;
+#endif
+#ifdef CUTOUT
+flat out float vCutoff;
+#endif
 
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 viewPosition = uView * (model * vec4(aPosition, 1.0));
     gl_Position = uProjection * viewPosition;
     vUv = aUv * uTexST.xy + uTexST.zw;
-    vColor = aColor;
+    vColor = aColor * uColor;
 #ifdef LIT
     vec3 n = mat3(aNormalM0, aNormalM1, aNormalM2) * aNormal;
     float len = length(n);
     // A vertex without a normal is lit as if half turned to the light.
     float diffuse = len > 0.0 ? max(dot(n / len, uLightDirection), 0.0) : 0.5;
     vColor.rgb *= uAmbient + uLightColor * diffuse;
+    vFogRay = viewPosition.xyz * uFogDensity;
+    vFogColor = uFogColor;
 #endif
-    vViewPosition = viewPosition.xyz;
+#ifdef CUTOUT
+    vCutoff = uCutoff;
+#endif
 }
 )";
 
 constexpr const char* kMeshFragment = R"(
 uniform sampler2D uTexture;
-uniform vec4 uColor;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform float uCutoff;
 
 in vec2 vUv;
 in vec4 vColor;
-in vec3 vViewPosition;
+#ifdef LIT
+in vec3 vFogRay;
+flat in vec3 vFogColor;
+#endif
+#ifdef CUTOUT
+flat in float vCutoff;
+#endif
 
 layout(location = 0) out vec4 fragColor;
 
 void main() {
-    vec4 c = vColor * uColor;
+    vec4 c = vColor;
 #ifdef TEXTURED
     c *= texture(uTexture, vUv);
 #endif
 #ifdef CUTOUT
-    if (c.a < uCutoff) discard;
+    if (c.a < vCutoff) discard;
 #endif
 #ifdef LIT
     // exp(-(density * distance)^2), as exp2 of the squared distance.
-    float fog = exp2(-1.442695 * uFogDensity * uFogDensity * dot(vViewPosition, vViewPosition));
-    c.rgb = mix(uFogColor, c.rgb, fog);
+    float fog = exp2(-1.442695 * dot(vFogRay, vFogRay));
+    c.rgb = mix(vFogColor, c.rgb, fog);
     c.a = 1.0;
 #endif
     fragColor = c;
