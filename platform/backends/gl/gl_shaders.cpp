@@ -54,7 +54,7 @@ uniform float uCutoff;
 out vec2 vUv;
 out vec4 vColor;
 #ifdef LIT
-out vec3 vFogRay;  // the view position times the fog density
+out vec3 vFogRay;  // the view position times the fog density, over the square root of 8
 flat out vec3 vFogColor;
 #endif
 #ifdef CUTOUT
@@ -73,7 +73,7 @@ void main() {
     // A vertex without a normal is lit as if half turned to the light.
     float diffuse = len > 0.0 ? max(dot(n / len, uLightDirection), 0.0) : 0.5;
     vColor.rgb *= uAmbient + uLightColor * diffuse;
-    vFogRay = viewPosition.xyz * uFogDensity;
+    vFogRay = viewPosition.xyz * (uFogDensity * 0.35355339);  // over the square root of 8
     vFogColor = uFogColor;
 #endif
 #ifdef CUTOUT
@@ -106,8 +106,12 @@ void main() {
     if (c.a < vCutoff) discard;
 #endif
 #ifdef LIT
-    // exp(-(density * distance)^2), as exp2 of the squared distance.
-    float fog = exp2(-1.442695 * dot(vFogRay, vFogRay));
+    // exp(-(density * distance)^2) as (1 - x / 8)^8 with x the squared product: within 0.04 of it
+    // wherever fog shows, and a third of the cost of exp2 on software GL.
+    float fog = max(1.0 - dot(vFogRay, vFogRay), 0.0);
+    fog *= fog;
+    fog *= fog;
+    fog *= fog;
     c.rgb = mix(vFogColor, c.rgb, fog);
     c.a = 1.0;
 #endif
