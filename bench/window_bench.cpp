@@ -4,9 +4,11 @@
 // Runs under SDL's offscreen video driver unless SDL_VIDEODRIVER says otherwise. Frames are not
 // paced and vsync is off, so the figure is what the renderer can do, not the display's rate.
 //
-//   window_bench [--highway] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE.png]
+//   window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H]
+//                [--screenshot FILE.png]
 //
-// --highway draws the game's real highway run instead, the autopilot at the wheel.
+// --highway draws the game's real highway run instead, the autopilot at the wheel; --scene any
+// other scene of the game (the menus, the city run), left to itself.
 //
 // Prints one line per figure; --screenshot saves the last frame for a look.
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,8 @@ double processCpuMs() {
     const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
+
+[[gnu::noinline]] void measuredFrame(const std::function<void()>& f) { f(); }
 
 long residentKiB() {
     std::ifstream in("/proc/self/status");
@@ -188,18 +193,19 @@ void buildScene(vl::Engine& e, int boxes) {
 int main(int argc, char** argv) {
     int boxes = 400, frames = 600, width = 1280, height = 720;
     bool highway = false;
-    std::string screenshot;
+    std::string screenshot, scene;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
         if (a == "--highway") highway = true;
+        else if (a == "--scene" && hasValue) scene = argv[++i];
         else if (a == "--boxes" && hasValue) boxes = std::atoi(argv[++i]);
         else if (a == "--frames" && hasValue) frames = std::atoi(argv[++i]);
         else if (a == "--width" && hasValue) width = std::atoi(argv[++i]);
         else if (a == "--height" && hasValue) height = std::atoi(argv[++i]);
         else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
         else {
-            std::fprintf(stderr, "usage: window_bench [--highway] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE]\n");
             return 2;
         }
     }
@@ -219,9 +225,13 @@ int main(int argc, char** argv) {
     engine.renderer().setBackend(std::move(backend));
     const double rendererMs = msSince(start);
     vorland::Autopilot pilot;
-    if (highway) {
+    if (highway) scene = "highWayGameplay";
+    if (!scene.empty()) {
         vorland::registerGameScenes(engine);
-        engine.loadScene("highWayGameplay");
+        if (!engine.loadScene(scene)) {
+            std::fprintf(stderr, "window_bench: no scene named %s\n", scene.c_str());
+            return 2;
+        }
     } else {
         buildScene(engine, boxes);
     }
@@ -245,12 +255,15 @@ int main(int argc, char** argv) {
     double submitMs = 0;
     for (int f = 0; f < frames; ++f) {
         const Clock::time_point t = Clock::now();
+        auto body = [&] {
         window.pumpEvents(engine, 1.0f / 60);
         if (highway) pilot.drive(engine);
         engine.frame(1.0f / 60);
         if (f == frames - 1 && !screenshot.empty()) window.saveScreenshot(screenshot);
         submitMs += msSince(t);
         window.present();
+        };
+        if (f >= 10) measuredFrame(body); else body();
         frameMs.push_back(msSince(t));
     }
     const double totalMs = msSince(loop);
@@ -258,8 +271,8 @@ int main(int argc, char** argv) {
     std::sort(frameMs.begin(), frameMs.end());
     const auto pct = [&](double p) { return frameMs.empty() ? 0.0 : frameMs[static_cast<size_t>(p * static_cast<double>(frameMs.size() - 1))]; };
     const vl::gl::FrameStats& s = renderer->lastFrame();
-    if (highway)
-        std::printf("scene: the highway run at %dx%d\n", window.drawableWidth(), window.drawableHeight());
+    if (!scene.empty())
+        std::printf("scene: %s at %dx%d\n", scene.c_str(), window.drawableWidth(), window.drawableHeight());
     else
         std::printf("scene: %d lit boxes + road, text and interface at %dx%d\n", boxes, window.drawableWidth(),
                     window.drawableHeight());

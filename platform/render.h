@@ -16,6 +16,9 @@ namespace vl {
 
 class Engine;
 
+// Triangles show their front side only: (a, b, c) faces the side cross(b - a, c - a) points to,
+// which is clockwise on screen (+z points into it). A transform that mirrors the mesh (an odd
+// number of negative scales) turns that round with it.
 struct Mesh {
     std::string name;
     std::vector<Vec3> positions;

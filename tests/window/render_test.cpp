@@ -175,6 +175,32 @@ TEST_F(RenderTest, TransparentObjectsBlendBackToFrontAfterOpaqueOnes) {
     EXPECT_TRUE(near(at(kWidth / 2, kHeight / 2), {128, 64, 64}, 4));
 }
 
+// Only front faces are drawn; a mirroring transform keeps the face it shows towards the camera.
+TEST_F(RenderTest, BackFacesAreCulledAndMirroredMeshesKeepTheirFront) {
+    struct Case {
+        const char* name;
+        Vec3 euler, scale;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"facing the camera", {0, 0, 0}, {2, 2, 1}, true},
+        {"turned away", {0, 180, 0}, {2, 2, 1}, false},
+        {"mirrored in x", {0, 0, 0}, {-2, 2, 1}, true},
+        {"mirrored and turned away", {0, 180, 0}, {-2, 2, 1}, false},
+    };
+    ASSERT_TRUE(openWindow());
+    addCamera({0, 0, -3}, ClearFlags::SolidColor, {0, 0, 0, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vl::Drawable* d = addDrawable("Quad", quadMesh(), material(ShaderKind::Unlit, {1, 1, 0, 1}), {0, 0, 0}, c.scale);
+        d->gameObject().transform().setEulerAngles(c.euler);
+        frame();
+        EXPECT_TRUE(near(at(kWidth / 2, kHeight / 2), c.drawn ? Rgb{255, 255, 0} : Rgb{0, 0, 0}));
+        engine.destroy(&d->gameObject());
+        engine.frame(0);
+    }
+}
+
 TEST_F(RenderTest, CamerasDrawInDepthOrderWithTheirLayers) {
     ASSERT_TRUE(openWindow());
     vl::GameObject* mainObj = addCamera({0, 0, -5}, ClearFlags::SolidColor, {0, 0, 0, 1});

@@ -66,7 +66,7 @@ inline std::shared_ptr<vl::Mesh> quadMesh() {
     m->positions = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
     m->normals.assign(4, vl::Vec3(0, 0, -1));
     m->uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    m->indices = {0, 1, 2, 0, 2, 3};
+    m->indices = {0, 2, 1, 0, 3, 2};
     m->recalculateBounds();
     return m;
 }

@@ -77,6 +77,7 @@ struct DrawItem {
     int queue;
     float depth;        // view-space z of the bounds' centre
     uint32_t instance;  // index into the frame's instance records
+    bool mirrored;      // the model matrix turns the mesh inside out: its front faces wind clockwise
 };
 
 struct Placed {
@@ -585,7 +586,12 @@ struct GlRenderer::Impl {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
+        // Meshes show their front faces only: the back faces of a closed mesh are hidden anyway,
+        // and software GL would still rasterise (and sometimes shade) every one of them.
+        glEnable(GL_CULL_FACE);
         drawItems(opaque);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
         // The sky goes behind what is drawn, only where nothing is: software GL shades no pixel
         // twice for it.
         if (cam.clearFlags == ClearFlags::Skybox) drawSky(cam, view, proj);
@@ -593,7 +599,10 @@ struct GlRenderer::Impl {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
+        glEnable(GL_CULL_FACE);
         drawItems(transparent);
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
         drawWorldText(cam, proj * view);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -612,6 +621,7 @@ struct GlRenderer::Impl {
             const Vec3 centre = (p.min + p.max) * 0.5f;
             const float depth = (view * Vec4(centre, 1)).z;
             const uint32_t instance = static_cast<uint32_t>(instances.size() / kInstanceFloats);
+            const bool mirrored = glm::determinant(glm::mat3(p.model)) < 0;
             appendInstance(p.model);
             for (const auto& slot : p.drawable->sharedMaterials) {
                 const Material* mat = slot.get();
@@ -619,7 +629,7 @@ struct GlRenderer::Impl {
                 const GLuint texture = textureFor(mat->mainTexture());
                 const DrawItem item{mesh, mat, texture,
                                     programSlot(programFor(mat->shader), texture != whiteTexture),
-                                    mat->renderQueue, depth, instance};
+                                    mat->renderQueue, depth, instance, mirrored};
                 (mat->shader == ShaderKind::Transparent ? transparent : opaque).push_back(item);
             }
         }
@@ -629,6 +639,7 @@ struct GlRenderer::Impl {
             if (a.material != b.material) return a.material < b.material;
             if (a.texture != b.texture) return a.texture < b.texture;
             if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            if (a.mirrored != b.mirrored) return b.mirrored;
             return a.depth < b.depth;  // front to back inside a batch
         });
         orderBatchesFrontToBack();
@@ -696,6 +707,8 @@ struct GlRenderer::Impl {
     void drawItems(const std::vector<DrawItem>& items) {
         size_t current = kProgramSlots;
         const Material* currentMaterial = nullptr;
+        bool mirrored = false;
+        glFrontFace(GL_CW);  // +z points into the screen: a front face winds clockwise there
         GLuint currentTexture = 0;
         glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         size_t i = 0;
@@ -703,7 +716,7 @@ struct GlRenderer::Impl {
             const DrawItem& first = items[i];
             size_t j = i + 1;
             while (j < items.size() && items[j].mesh == first.mesh && items[j].material == first.material &&
-                   items[j].instance == items[j - 1].instance + 1)
+                   items[j].mirrored == first.mirrored && items[j].instance == items[j - 1].instance + 1)
                 ++j;
             const size_t k = first.program;
             const Uniforms& u = uniforms[k];
@@ -723,6 +736,10 @@ struct GlRenderer::Impl {
                 glUniform4f(u.texST, sc.x, sc.y, off.x, off.y);
                 if (u.cutoff >= 0) glUniform1f(u.cutoff, m.hasFloat("_Cutoff") ? m.getFloat("_Cutoff") : 0.5f);
                 currentMaterial = first.material;
+            }
+            if (first.mirrored != mirrored) {
+                glFrontFace(first.mirrored ? GL_CCW : GL_CW);
+                mirrored = first.mirrored;
             }
             if (first.texture != currentTexture) {
                 glBindTexture(GL_TEXTURE_2D, first.texture);
