@@ -1,6 +1,10 @@
 #include "content/meshes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include <glm/gtc/constants.hpp>
 
 namespace vorland::content {
 
@@ -165,6 +169,53 @@ MeshBuilder& MeshBuilder::groundQuad(float x0, float x1, float z0, float z1, flo
 
 MeshBuilder& MeshBuilder::screenQuad(float x0, float y0, float x1, float y1, float z, Color color) {
     quad({x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {0, 0, -1}, color, {0, 0}, {1, 0}, {1, 1}, {0, 1});
+    return *this;
+}
+
+void MeshBuilder::shadedTri(Vec3 a, Color ca, Vec3 b, Color cb, Vec3 c, Color cc, const Vec3& outward) {
+    if (glm::dot(glm::cross(b - a, c - a), outward) < 0) {
+        std::swap(b, c);
+        std::swap(cb, cc);
+    }
+    const Vec3 n = glm::normalize(outward);
+    const uint32_t i0 = vertex(a, n, {0, 0}, ca);
+    const uint32_t i1 = vertex(b, n, {0, 0}, cb);
+    const uint32_t i2 = vertex(c, n, {0, 0}, cc);
+    mesh_->indices.insert(mesh_->indices.end(), {i0, i1, i2});
+}
+
+MeshBuilder& MeshBuilder::roundedPanel(float w, float h, float radius, float edge, Color rim, Color bottom,
+                                       Color top) {
+    constexpr int kArc = 6;  // segments per corner
+    const float r = std::clamp(radius, 0.0f, std::min(w, h) / 2);
+    const float ri = std::max(r - edge, 0.0f);
+    const float cx = w / 2 - r, cy = h / 2 - r;
+    const Vec3 facing{0, 0, -1};
+    auto shadeAt = [&](float y) {
+        const float g = std::clamp(y / h + 0.5f, 0.0f, 1.0f);
+        return Color{bottom.r + (top.r - bottom.r) * g, bottom.g + (top.g - bottom.g) * g,
+                     bottom.b + (top.b - bottom.b) * g, bottom.a + (top.a - bottom.a) * g};
+    };
+    // The outline, corner by corner from the top right, and the rim's inner edge.
+    std::vector<Vec3> outer, inner;
+    const float corners[4][2] = {{cx, cy}, {-cx, cy}, {-cx, -cy}, {cx, -cy}};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i <= kArc; ++i) {
+            const float a = (static_cast<float>(k) + static_cast<float>(i) / kArc) * glm::half_pi<float>();
+            const Vec3 dir{std::cos(a), std::sin(a), 0};
+            outer.push_back(Vec3(corners[k][0], corners[k][1], 0) + dir * r);
+            inner.push_back(Vec3(corners[k][0], corners[k][1], 0) + dir * ri);
+        }
+    const size_t n = outer.size();
+    const Vec3 centre{0, 0, 0};
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        shadedTri(centre, shadeAt(0), inner[i], shadeAt(inner[i].y), inner[j], shadeAt(inner[j].y), facing);
+        if (ri < r) {
+            shadedTri(outer[i], rim, outer[j], rim, inner[j], rim, facing);
+            shadedTri(outer[i], rim, inner[j], rim, inner[i], rim, facing);
+        }
+    }
     return *this;
 }
 

@@ -42,6 +42,11 @@ public:
     // A rectangle in the xy plane at depth z facing -z (towards a camera looking along +z), from
     // (x0, y0) to (x1, y1) with uvs 0..1 (interface panels, gauges, buttons).
     MeshBuilder& screenQuad(float x0, float y0, float x1, float y1, float z, vl::Color color);
+    // A w x h rectangle with rounded corners (radius at most half the shorter side) centred on the
+    // origin in the xy plane, facing -z like screenQuad: a rim `edge` units wide in `rim` around a
+    // fill shaded from `bottom` to `top`. Interface boards drawn without a texture.
+    MeshBuilder& roundedPanel(float w, float h, float radius, float edge, vl::Color rim, vl::Color bottom,
+                              vl::Color top);
 
     std::shared_ptr<vl::Mesh> build();
 
@@ -52,6 +57,9 @@ private:
               vl::Vec2 uva, vl::Vec2 uvb, vl::Vec2 uvc, vl::Vec2 uvd);
     void tri(vl::Vec3 a, vl::Vec3 b, vl::Vec3 c, const vl::Vec3& outward, vl::Color color, vl::Vec2 uva,
              vl::Vec2 uvb, vl::Vec2 uvc);
+    // A triangle with a colour per corner, wound to face `outward`; uvs 0.
+    void shadedTri(vl::Vec3 a, vl::Color ca, vl::Vec3 b, vl::Color cb, vl::Vec3 c, vl::Color cc,
+                   const vl::Vec3& outward);
     uint32_t vertex(const vl::Vec3& p, const vl::Vec3& n, vl::Vec2 uv, vl::Color color);
 
     std::shared_ptr<vl::Mesh> mesh_;

@@ -143,15 +143,16 @@ vl::Drawable* drawQuad(vl::Engine& e, vl::GameObject& obj, float w, float h, con
     return d;
 }
 
-// A dark rounded board with a light edge.
+// A dark rounded board with a light edge: geometry in flat and shaded vertex colours, no
+// texture, so software GL shades the biggest interface surfaces like the flattest scenery.
 void board(vl::Engine& e, vl::GameObject& obj, float w, float h) {
-    const std::string key = "board/" + sizeKey(w, h);
-    auto tex = cached<vl::Texture>(e, "texture/ui/" + key, [&] {
-        return rounded("board", w, h, 0.35f, 0.06f, [](bool border, float g) {
-            return border ? kBoardEdge : mix(kBoard, shade(kBoardEdge, 0.5f), 0.25f * g);
-        });
+    auto* d = obj.addComponent<vl::Drawable>();
+    d->mesh = cached<vl::Mesh>(e, "mesh/ui/board/" + sizeKey(w, h), [&] {
+        return MeshBuilder("Board")
+            .roundedPanel(w, h, 0.35f, 0.06f, kBoardEdge, kBoard, mix(kBoard, shade(kBoardEdge, 0.5f), 0.25f))
+            .build();
     });
-    drawQuad(e, obj, w, h, key, tex, 3000);
+    d->sharedMaterials = {material(e, "ui")};
 }
 
 vl::TextMesh* label(vl::GameObject& obj, const std::string& s, float size, Color color,
