@@ -178,6 +178,7 @@ struct GlRenderer::Impl {
     std::vector<float> instances;
     std::vector<uint8_t> mipScratchA, mipScratchB;  // uploadLevels' levels being made
     std::vector<float> sortedInstances;
+    std::vector<std::pair<float, float>> depthSlices;  // glDepthRange of each camera this frame
     std::vector<TextMesh*> texts;
     std::vector<Component*> uiElements;
     std::vector<float> overlay;
@@ -523,7 +524,12 @@ struct GlRenderer::Impl {
 
         collectComponents(engine);
         placeDrawables(r);
-        for (Camera* cam : cams) drawCamera(*cam);
+        planDepthSlices(cams);
+        for (size_t i = 0; i < cams.size(); ++i) {
+            setDepthRange(depthSlices[i].first, depthSlices[i].second);
+            drawCamera(*cams[i]);
+        }
+        setDepthRange(0, 1);
         drawInterface(r, w, h);
 
         glBindVertexArray(0);
@@ -560,6 +566,37 @@ struct GlRenderer::Impl {
         ++cameraSerial;
     }
 
+    // A camera that clears only the depth buffer draws in a slice of the depth range nearer than
+    // the cameras before it since the last full clear: all it draws then lies in front of what
+    // they drew and is depth-tested against itself alone, as a cleared buffer would give, without
+    // software GL filling the whole depth buffer again (a full-screen fill is a fifth of a frame
+    // there when memory is busy). n cameras of a run share the range in n slices, later ones nearer.
+    void setDepthRange(float nearValue, float farValue) const {
+        if (gles) glDepthRangef(nearValue, farValue);  // OpenGL ES has only the float form
+        else glDepthRange(nearValue, farValue);
+    }
+
+    void planDepthSlices(const std::vector<Camera*>& cams) {
+        depthSlices.assign(cams.size(), {0.0f, 1.0f});
+        auto clearsAll = [](const Camera* c) {
+            return c->clearFlags == ClearFlags::SolidColor || c->clearFlags == ClearFlags::Skybox;
+        };
+        size_t start = 0;
+        while (start < cams.size()) {
+            size_t end = start + 1;
+            int slices = 1;
+            for (; end < cams.size() && !clearsAll(cams[end]); ++end)
+                if (cams[end]->clearFlags == ClearFlags::Depth) ++slices;
+            int slice = 0;
+            for (size_t k = start; k < end; ++k) {
+                if (k > start && cams[k]->clearFlags == ClearFlags::Depth) ++slice;
+                const float n = static_cast<float>(slices);
+                depthSlices[k] = {static_cast<float>(slices - 1 - slice) / n, static_cast<float>(slices - slice) / n};
+            }
+            start = end;
+        }
+    }
+
     void drawCamera(const Camera& cam) {
         ++stats.cameras;
         const Mat4 view = cam.viewMatrix();
@@ -572,10 +609,10 @@ struct GlRenderer::Impl {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             break;
         case ClearFlags::Skybox:
-        case ClearFlags::Depth:
             glDepthMask(GL_TRUE);
             glClear(GL_DEPTH_BUFFER_BIT);
             break;
+        case ClearFlags::Depth:  // its own depth slice stands in for the clear
         case ClearFlags::Nothing: break;
         }
 
