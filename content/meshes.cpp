@@ -1,6 +1,7 @@
 #include "content/meshes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -29,17 +30,23 @@ uint32_t MeshBuilder::vertex(const Vec3& p, const Vec3& n, Vec2 uv, Color color)
 }
 
 void MeshBuilder::tri(Vec3 a, Vec3 b, Vec3 c, const Vec3& outward, Color color, Vec2 uva, Vec2 uvb, Vec2 uvc) {
+    tri(a, b, c, outward, {color, color, color}, {uva, uvb, uvc});
+}
+
+void MeshBuilder::tri(Vec3 a, Vec3 b, Vec3 c, const Vec3& outward, std::array<Color, 3> colors,
+                      std::array<Vec2, 3> uvs) {
     Vec3 n = glm::cross(b - a, c - a);
     if (glm::dot(n, outward) < 0) {
         std::swap(b, c);
-        std::swap(uvb, uvc);
+        std::swap(colors[1], colors[2]);
+        std::swap(uvs[1], uvs[2]);
         n = -n;
     }
     const float len = glm::length(n);
     n = len > 0 ? n / len : outward;
-    const uint32_t i0 = vertex(a, n, uva, color);
-    const uint32_t i1 = vertex(b, n, uvb, color);
-    const uint32_t i2 = vertex(c, n, uvc, color);
+    const uint32_t i0 = vertex(a, n, uvs[0], colors[0]);
+    const uint32_t i1 = vertex(b, n, uvs[1], colors[1]);
+    const uint32_t i2 = vertex(c, n, uvs[2], colors[2]);
     mesh_->indices.insert(mesh_->indices.end(), {i0, i1, i2});
 }
 
@@ -172,18 +179,6 @@ MeshBuilder& MeshBuilder::screenQuad(float x0, float y0, float x1, float y1, flo
     return *this;
 }
 
-void MeshBuilder::shadedTri(Vec3 a, Color ca, Vec3 b, Color cb, Vec3 c, Color cc, const Vec3& outward) {
-    if (glm::dot(glm::cross(b - a, c - a), outward) < 0) {
-        std::swap(b, c);
-        std::swap(cb, cc);
-    }
-    const Vec3 n = glm::normalize(outward);
-    const uint32_t i0 = vertex(a, n, {0, 0}, ca);
-    const uint32_t i1 = vertex(b, n, {0, 0}, cb);
-    const uint32_t i2 = vertex(c, n, {0, 0}, cc);
-    mesh_->indices.insert(mesh_->indices.end(), {i0, i1, i2});
-}
-
 MeshBuilder& MeshBuilder::roundedPanel(float w, float h, float radius, float edge, Color rim, Color bottom,
                                        Color top) {
     constexpr int kArc = 6;  // segments per corner
@@ -210,10 +205,10 @@ MeshBuilder& MeshBuilder::roundedPanel(float w, float h, float radius, float edg
     const Vec3 centre{0, 0, 0};
     for (size_t i = 0; i < n; ++i) {
         const size_t j = (i + 1) % n;
-        shadedTri(centre, shadeAt(0), inner[i], shadeAt(inner[i].y), inner[j], shadeAt(inner[j].y), facing);
+        tri(centre, inner[i], inner[j], facing, {shadeAt(0), shadeAt(inner[i].y), shadeAt(inner[j].y)}, {});
         if (ri < r) {
-            shadedTri(outer[i], rim, outer[j], rim, inner[j], rim, facing);
-            shadedTri(outer[i], rim, inner[j], rim, inner[i], rim, facing);
+            tri(outer[i], outer[j], inner[j], facing, rim, {}, {}, {});
+            tri(outer[i], inner[j], inner[i], facing, rim, {}, {}, {});
         }
     }
     return *this;

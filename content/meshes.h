@@ -7,6 +7,7 @@
 // placement matrix (pieces of a car body, tree trunk and crown), so an object's whole look is one
 // drawable.
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -57,9 +58,9 @@ private:
               vl::Vec2 uva, vl::Vec2 uvb, vl::Vec2 uvc, vl::Vec2 uvd);
     void tri(vl::Vec3 a, vl::Vec3 b, vl::Vec3 c, const vl::Vec3& outward, vl::Color color, vl::Vec2 uva,
              vl::Vec2 uvb, vl::Vec2 uvc);
-    // A triangle with a colour per corner, wound to face `outward`; uvs 0.
-    void shadedTri(vl::Vec3 a, vl::Color ca, vl::Vec3 b, vl::Color cb, vl::Vec3 c, vl::Color cc,
-                   const vl::Vec3& outward);
+    // The same with a colour and a uv per corner.
+    void tri(vl::Vec3 a, vl::Vec3 b, vl::Vec3 c, const vl::Vec3& outward, std::array<vl::Color, 3> colors,
+             std::array<vl::Vec2, 3> uvs);
     uint32_t vertex(const vl::Vec3& p, const vl::Vec3& n, vl::Vec2 uv, vl::Color color);
 
     std::shared_ptr<vl::Mesh> mesh_;

@@ -13,21 +13,19 @@ constexpr double kForever = std::numeric_limits<double>::infinity();
 
 // ---- AudioSource --------------------------------------------------------------------------------
 
-AudioSource::AudioSource(const AudioSource& other)
-    : Behaviour<AudioSource>(other),
-      clip(other.clip),
-      volume(other.volume),
-      loop(other.loop),
-      playOnAwake(other.playOnAwake),
-      mute(other.mute) {}
-
-AudioSource& AudioSource::operator=(const AudioSource& other) {
-    Behaviour<AudioSource>::operator=(other);
+void AudioSource::copySettings(const AudioSource& other) {
     clip = other.clip;
     volume = other.volume;
     loop = other.loop;
     playOnAwake = other.playOnAwake;
     mute = other.mute;
+}
+
+AudioSource::AudioSource(const AudioSource& other) : Behaviour<AudioSource>(other) { copySettings(other); }
+
+AudioSource& AudioSource::operator=(const AudioSource& other) {
+    Behaviour<AudioSource>::operator=(other);
+    copySettings(other);
     clipEnd_ = oneShotEnd_ = -1;
     voice_ = 0;
     playingClip_.reset();

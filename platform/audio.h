@@ -60,6 +60,7 @@ public:
 
 private:
     friend class Audio;
+    void copySettings(const AudioSource& other);  // the public fields, for copying and reuse
     struct OneShot {
         uint64_t voice = 0;
         double end = 0;

@@ -159,21 +159,19 @@ Color Material::getColor(const std::string& prop) const {
 
 // Keep in step with the public fields: the private state (own copies, visibility, registry slot)
 // is deliberately not copied.
-Drawable::Drawable(const Drawable& other)
-    : Behaviour<Drawable>(other),
-      mesh(other.mesh),
-      sharedMaterials(other.sharedMaterials),
-      hasCustomBounds(other.hasCustomBounds),
-      localBoundsMin(other.localBoundsMin),
-      localBoundsMax(other.localBoundsMax) {}
-
-Drawable& Drawable::operator=(const Drawable& other) {
-    Behaviour<Drawable>::operator=(other);
+void Drawable::copySettings(const Drawable& other) {
     mesh = other.mesh;
     sharedMaterials = other.sharedMaterials;
     hasCustomBounds = other.hasCustomBounds;
     localBoundsMin = other.localBoundsMin;
     localBoundsMax = other.localBoundsMax;
+}
+
+Drawable::Drawable(const Drawable& other) : Behaviour<Drawable>(other) { copySettings(other); }
+
+Drawable& Drawable::operator=(const Drawable& other) {
+    Behaviour<Drawable>::operator=(other);
+    copySettings(other);
     ownCopies_.clear();
     scratch_.reset();
     visible_ = false;

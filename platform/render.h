@@ -137,6 +137,7 @@ public:
 
 private:
     friend class Renderer;
+    void copySettings(const Drawable& other);  // the public fields, for copying and reuse
     std::vector<std::weak_ptr<Material>> ownCopies_;  // the copies material() made, by slot
     std::shared_ptr<Material> scratch_;               // returned for an out-of-range index
     bool visible_ = false;

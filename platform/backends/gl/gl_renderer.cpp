@@ -77,7 +77,7 @@ struct DrawItem {
     int queue;
     float depth;        // view-space z of the bounds' centre
     uint32_t instance;  // index into the frame's instance records
-    bool mirrored;      // the model matrix turns the mesh inside out: its front faces wind clockwise
+    bool mirrored;      // the model matrix mirrors the mesh: its front faces wind the other way
 };
 
 struct Placed {
@@ -566,16 +566,16 @@ struct GlRenderer::Impl {
         ++cameraSerial;
     }
 
-    // A camera that clears only the depth buffer draws in a slice of the depth range nearer than
-    // the cameras before it since the last full clear: all it draws then lies in front of what
-    // they drew and is depth-tested against itself alone, as a cleared buffer would give, without
-    // software GL filling the whole depth buffer again (a full-screen fill is a fifth of a frame
-    // there when memory is busy). n cameras of a run share the range in n slices, later ones nearer.
     void setDepthRange(float nearValue, float farValue) const {
         if (gles) glDepthRangef(nearValue, farValue);  // OpenGL ES has only the float form
         else glDepthRange(nearValue, farValue);
     }
 
+    // A camera that clears only the depth buffer draws in a slice of the depth range nearer than
+    // the cameras before it since the last full clear: all it draws then lies in front of what
+    // they drew and is depth-tested against itself alone, as a cleared buffer would give, without
+    // software GL filling the whole depth buffer again (a full-screen fill is a fifth of a frame
+    // there when memory is busy). n cameras of a run share the range in n slices, later ones nearer.
     void planDepthSlices(const std::vector<Camera*>& cams) {
         depthSlices.assign(cams.size(), {0.0f, 1.0f});
         auto clearsAll = [](const Camera* c) {
@@ -623,12 +623,7 @@ struct GlRenderer::Impl {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         glDepthFunc(GL_LESS);
-        // Meshes show their front faces only: the back faces of a closed mesh are hidden anyway,
-        // and software GL would still rasterise (and sometimes shade) every one of them.
-        glEnable(GL_CULL_FACE);
         drawItems(opaque);
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
         // The sky goes behind what is drawn, only where nothing is: software GL shades no pixel
         // twice for it.
         if (cam.clearFlags == ClearFlags::Skybox) drawSky(cam, view, proj);
@@ -636,10 +631,7 @@ struct GlRenderer::Impl {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        glEnable(GL_CULL_FACE);
         drawItems(transparent);
-        glDisable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
         drawWorldText(cam, proj * view);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
@@ -744,6 +736,9 @@ struct GlRenderer::Impl {
     void drawItems(const std::vector<DrawItem>& items) {
         size_t current = kProgramSlots;
         const Material* currentMaterial = nullptr;
+        // Meshes show their front faces only: the back faces of a closed mesh are hidden anyway,
+        // and software GL would still rasterise (and sometimes shade) every one of them.
+        glEnable(GL_CULL_FACE);
         bool mirrored = false;
         glFrontFace(GL_CW);  // +z points into the screen: a front face winds clockwise there
         GLuint currentTexture = 0;
@@ -797,11 +792,14 @@ struct GlRenderer::Impl {
             stats.instances += count;
             i = j;
         }
+        glDisable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
     }
 
     // The sky is a screen-wide strip mesh whose vertex colours follow the elevation of the view
     // ray through each vertex: software GL then shades each sky pixel with no more than an
-    // interpolated colour. Drawn first, over the cleared depth, so it needs no depth test.
+    // interpolated colour. It lies on the far plane and is drawn after the opaque items, where
+    // nothing is yet.
     void drawSky(const Camera& cam, const Mat4& view, const Mat4& proj) {
         const Mat4 inv = glm::inverse(proj * view);
         // Rays from the eye; an orthographic camera's rays are parallel, but a gradient fanned out
