@@ -122,6 +122,7 @@ struct Tweens::Impl {
         bool started = false;
         bool dead = false;
         Vec3 from{0}, to{0};        // positions, scales, Euler target; shake/punch amount in `to`
+        Vec3 shakenTo{0};           // where the shake last put the object (its rest is `from`)
         Quat qFrom{1, 0, 0, 0}, qTo{1, 0, 0, 0};
         float vFrom = 0, vTo = 0;   // value tween; fade alpha in vTo
         Color color;
@@ -218,8 +219,8 @@ struct Tweens::Impl {
     void capture(Tween& t, GameObject& g) {
         Transform& tr = g.transform();
         switch (t.kind) {
-            case TweenKind::Move:
-            case TweenKind::Shake: t.from = t.p.isLocal ? tr.localPosition() : tr.position(); break;
+            case TweenKind::Move: t.from = t.p.isLocal ? tr.localPosition() : tr.position(); break;
+            case TweenKind::Shake: t.from = t.shakenTo = t.p.isLocal ? tr.localPosition() : tr.position(); break;
             case TweenKind::Scale:
             case TweenKind::Punch: t.from = tr.localScale(); break;
             case TweenKind::Rotate: t.qFrom = t.p.isLocal ? tr.localRotation() : tr.rotation(); break;
@@ -262,6 +263,10 @@ struct Tweens::Impl {
                 break;
             case TweenKind::Value: break;
             case TweenKind::Shake: {
+                // The shake is an offset around a rest position that follows whatever else moves
+                // the object meanwhile (a camera drifting on after a crash keeps drifting).
+                const Vec3 now = t.p.isLocal ? tr.localPosition() : tr.position();
+                if (now != t.shakenTo) t.from += now - t.shakenTo;
                 if (done) {
                     setPosition(t, tr, t.from);
                     break;
@@ -269,7 +274,8 @@ struct Tweens::Impl {
                 Random& r = engine.random();
                 const float decay = 1 - f;
                 const Vec3 offset(r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f), r.range(-1.0f, 1.0f));
-                setPosition(t, tr, t.from + offset * t.to * decay);
+                t.shakenTo = t.from + offset * t.to * decay;
+                setPosition(t, tr, t.shakenTo);
                 break;
             }
             case TweenKind::Punch: {

@@ -32,8 +32,9 @@
 // - fadeTo: only the alpha of those colours, on the object and all its children.
 // - valueTo: a float from `from` to `to` along the ease curve, reported through onUpdate.
 // - shakePosition: each frame a fresh random offset of up to +/-amount * (1 - f) per axis around
-//   the start position (f = linear fraction of the time, draws from Engine::random()), then back
-//   exactly on the start position. The ease curve is not used.
+//   the rest position (f = linear fraction of the time, draws from Engine::random()), then back
+//   exactly on the rest position. The rest position starts where the object was and follows any
+//   other motion of the object during the shake. The ease curve is not used.
 // - punchScale: start scale + amount * 2^(-10 f) * sin(2 pi f / 0.3), a spring whose first
 //   swing reaches about 0.63 * amount, then rings down and ends exactly on the start scale.
 //   The ease curve is not used.

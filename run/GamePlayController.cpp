@@ -85,6 +85,9 @@ void GamePlayController::start() {
     const int carIndex = carSelection::statics(e).carIndex;
     if (const vl::GameObject* car = templateAt(playerCars, carIndex)) {
         playerObj = e.instantiate(*car);
+        // The new car has recorded its position: the first frame's text shows this run's
+        // distance, not the one the last run ended with.
+        updateDistance();
     } else {
         char buf[16];
         const auto res = std::to_chars(buf, buf + sizeof buf, carIndex);
@@ -103,10 +106,13 @@ void GamePlayController::update() {
     res.ptr[1] = 'm';
     setText(distanceText, std::string_view(buf, static_cast<size_t>(res.ptr + 2 - buf)));
 
-    if (!s.isGameEnded) {
-        const float d = (playerCarControl::statics(e).thisPosition.z + 1104.015f) / 10.0f;
-        s.distanceTravelled = roundToInt32(d);
-    }
+    if (!s.isGameEnded) updateDistance();
+}
+
+void GamePlayController::updateDistance() {
+    vl::Engine& e = engine();
+    const float d = (playerCarControl::statics(e).thisPosition.z + 1104.015f) / 10.0f;
+    statics(e).distanceTravelled = roundToInt32(d);
 }
 
 void GamePlayController::onGameEnd(const void* /*sender*/, const vl::EventArgs& /*args*/) {
@@ -126,7 +132,7 @@ void GamePlayController::generateTrafficCars() {
     const vl::GameObject* t = templateAt(trafficCars, 3 * e.random().range(1, 11));
     if (!t) return;
     const float x = 4.5f * e.random().range(-6.0f, 6.0f);
-    const float z = player->transform().position().z + 400.0f + 10.0f * static_cast<float>(e.random().range(1, 11));
+    const float z = player->transform().position().z + 400.0f + 10.0f * static_cast<float>(e.random().range(1, 10));
     e.instantiate(*t, vl::Vec3(x, 0, z), t->transform().rotation());
 }
 
@@ -137,7 +143,7 @@ void GamePlayController::generatePowerups() {
     const vl::GameObject* t = templateAt(powerPickups, e.random().range(0, lastIndex(powerPickups)));
     if (!t) return;
     const float x = static_cast<float>(e.random().range(-10, 10));
-    const float z = player->transform().position().z + 400.0f + 10.0f * static_cast<float>(e.random().range(1, 11));
+    const float z = player->transform().position().z + 400.0f + 10.0f * static_cast<float>(e.random().range(1, 10));
     e.instantiate(*t, vl::Vec3(x, 5, z), t->transform().rotation());
 }
 

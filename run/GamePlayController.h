@@ -40,6 +40,8 @@ public:
     void start() override;
     void update() override;
     void onGameEnd(const void* sender, const vl::EventArgs& args);
+    // distanceTravelled from the car's recorded position.
+    void updateDistance();
 
     void generateTrafficCars();
     void generatePowerups();

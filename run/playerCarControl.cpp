@@ -41,11 +41,19 @@ void playerCarControl::onEnable() {
     }, true);
 
     statics(e).isDoubleSpeed = 1.0f;
+    // Recorded now rather than at the first physics step, so nothing that reads the car's
+    // position in the run's first frame sees the origin or the previous run's last position.
+    recordPosition();
 
     if (vl::Camera* cam = mainCamera.get()) {
         camScript = cam->gameObject().getComponent<carCamera>();
         if (carCamera* follow = camScript.get()) follow->targetTrans = thisTrans;
     }
+}
+
+void playerCarControl::recordPosition() {
+    const vl::Rigidbody* body = gameObject().getComponent<vl::Rigidbody>();
+    statics(engine()).thisPosition = body ? body->position() : transform().position();
 }
 
 void playerCarControl::update() {
@@ -59,7 +67,7 @@ void playerCarControl::fixedUpdate() {
     const float h = e.time().fixedDeltaTime;
     vl::Rigidbody* body = gameObject().getComponent<vl::Rigidbody>();
 
-    s.thisPosition = body ? body->position() : transform().position();
+    recordPosition();
     brakeSpeed = UIControl::statics(e).isBrakesOn ? 2.0f : 1.0f;
     if (vl::Camera* cam = mainCamera.get()) cam->fieldOfView = 60.0f + std::fabs(s.thisPosition.x / 3.0f);
 

@@ -53,6 +53,8 @@ public:
 
     void EndMagnetPower();
     void switchoffmagnet();
+    // thisPosition = the car's position (its body's when it has one).
+    void recordPosition();
     void showNitrousParticle();
     void hideNitrousParticle();
 

@@ -75,6 +75,35 @@ TEST(CarCamera, AfterTheCrashDriftsPerFrameForFourTenthsThenStops) {
     EXPECT_FLOAT_EQ(r.camera->transform().position().x, last);
 }
 
+// The crash shakes the camera (0.6 s) while it drifts (0.4 s): the drift shows under the shake,
+// and once the shake has settled the camera rests where the drift alone would have put it.
+TEST(CarCamera, TheCrashShakeLeavesTheDriftInPlace) {
+    vl::Engine e{quiet()};
+    CameraRig r = rig(e);
+    r.target->transform().setPosition({0, 0, 50});
+    e.frame(kFrame);
+    const vl::Vec3 crashAt = r.camera->transform().position();
+    GamePlayController::statics(e).isGameEnded = true;
+    vl::TweenParams p;
+    p.time = 0.6f;
+    e.tweens().shakePosition(*r.camera, vl::Vec3(1, 1, 1), p);
+    int drifting = 0;
+    while (e.time().time < 1.2) {
+        e.frame(kFrame);
+        if (r.follow->speed > 0) ++drifting;
+    }
+    EXPECT_EQ(e.tweens().count(*r.camera), 0u);
+    const vl::Vec3 rest = r.camera->transform().position();
+    EXPECT_NEAR(rest.x, crashAt.x, 1e-4f);
+    EXPECT_NEAR(rest.y, crashAt.y, 1e-4f);
+    // 0.4 s at 60 frames per second: about 24 frames of 0.2 units.
+    EXPECT_GE(drifting, 23);
+    EXPECT_LE(drifting, 25);
+    EXPECT_NEAR(rest.z, crashAt.z + 0.2f * float(drifting), 1e-3f);
+    frames(e, 10);
+    EXPECT_EQ(r.camera->transform().position(), rest) << "still once the drift has stopped";
+}
+
 TEST(CarCamera, DriftsWhenTheCarIsGone) {
     vl::Engine e{quiet()};
     CameraRig r = rig(e);

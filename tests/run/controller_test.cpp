@@ -117,6 +117,24 @@ TEST_F(ControllerTest, DistanceIsRoundedHalfToEvenAndShownOneFrameLate) {
     EXPECT_EQ(textOf(distanceText), "7 m");
 }
 
+// The counter is right from the first frame drawn: in a fresh process (the car's recorded
+// position still the origin) and in a later run (the last run's distance and position left over).
+TEST_F(ControllerTest, FirstFramesShowThisRunsDistance) {
+    realCar = true;
+    for (int runNo = 0; runNo < 2; ++runNo) {
+        SCOPED_TRACE(runNo);
+        if (runNo == 1) {
+            run().distanceTravelled = 321;
+            carPosition() = vl::Vec3(4, 0, 2106);
+        }
+        load();
+        for (int f = 0; f < 4; ++f) {
+            EXPECT_EQ(textOf(distanceText), "0 m") << "frame " << f;
+            e.frame(kFrame);
+        }
+    }
+}
+
 TEST_F(ControllerTest, SpawnersStartOnTheirTimers) {
     load();
     const double t0 = e.time().time;  // start ran in the first frame
@@ -178,7 +196,7 @@ TEST_F(ControllerTest, DrawsComeInColumnOrderAndPlaceRelativeToTheCar) {
         gpc->generateTrafficCars();
         const int k = replay.range(1, 11);
         const float tx = 4.5f * replay.range(-6.0f, 6.0f);
-        const int tm = replay.range(1, 11);
+        const int tm = replay.range(1, 10);
         vl::GameObject* t = e.rootObjects().back();
         EXPECT_EQ(t->name(), "traffic" + std::to_string(3 * k) + "(Clone)");
         EXPECT_EQ(t->transform().position(), vl::Vec3(tx, 0, pz + 400 + 10.0f * tm));
@@ -186,7 +204,7 @@ TEST_F(ControllerTest, DrawsComeInColumnOrderAndPlaceRelativeToTheCar) {
         gpc->generatePowerups();
         const int pi = replay.range(0, 2);
         const int px = replay.range(-10, 10);
-        const int pm = replay.range(1, 11);
+        const int pm = replay.range(1, 10);
         vl::GameObject* p = e.rootObjects().back();
         EXPECT_EQ(p->name(), "pickup" + std::to_string(pi) + "(Clone)");
         EXPECT_EQ(p->transform().position(), vl::Vec3(float(px), 5, pz + 400 + 10.0f * pm));
@@ -240,6 +258,59 @@ TEST_F(ControllerTest, OnlyEveryThirdTrafficTemplateAndNeverTheLastOfTheOtherLis
         gpc->generateCoins();
         EXPECT_EQ(e.rootObjects().back()->name(), "coins0(Clone)");
     }
+}
+
+// Every placement draw covers exactly its range: a bound that is one too high shows a value
+// outside the set, one that is one too low leaves a value of the set unseen.
+TEST_F(ControllerTest, PlacementDrawsCoverExactlyTheirRanges) {
+    load();
+    vl::GameObject* car = gpc->playerObj.get();
+    ASSERT_TRUE(car);
+    car->transform().setPosition({0, 0, 0});
+    std::set<int> trafficAhead, pickupAhead, pickupX, coinX, treeX[4], treeTurn;
+    for (int i = 0; i < 600; ++i) {
+        gpc->generateTrafficCars();
+        trafficAhead.insert(int(e.rootObjects().back()->transform().position().z));
+        gpc->generatePowerups();
+        pickupAhead.insert(int(e.rootObjects().back()->transform().position().z));
+        pickupX.insert(int(e.rootObjects().back()->transform().position().x));
+        gpc->generateCoins();
+        coinX.insert(int(e.rootObjects().back()->transform().position().x));
+        gpc->generateSideTress();
+        const auto roots = e.rootObjects();
+        for (size_t t = 0; t < 4; ++t) {
+            const vl::Transform& tr = roots[roots.size() - 4 + t]->transform();
+            treeX[t].insert(int(tr.position().x));
+            const vl::Vec3 fwd = tr.rotation() * vl::Vec3(0, 0, 1);
+            const int deg = int(std::lround(glm::degrees(std::atan2(fwd.x, fwd.z))));
+            treeTurn.insert((deg + 360) % 360);
+        }
+        for (vl::GameObject* g : e.rootObjects())
+            if (g != car && g->name().find("(Clone)") != std::string::npos) e.destroy(g);
+        e.frame(0);
+    }
+    auto steps = [](int from, int to, int step) {
+        std::set<int> s;
+        for (int v = from; v <= to; v += step) s.insert(v);
+        return s;
+    };
+    struct Case {
+        const char* what;
+        const std::set<int>& seen;
+        std::set<int> expected;
+    };
+    const Case cases[] = {
+        {"traffic ahead", trafficAhead, steps(410, 490, 10)},
+        {"pickup ahead", pickupAhead, steps(410, 490, 10)},
+        {"pickup x", pickupX, steps(-10, 9, 1)},
+        {"coin x", coinX, steps(-14, 5, 1)},
+        {"tree 1 x", treeX[0], steps(-80, -61, 1)},
+        {"tree 2 x", treeX[1], steps(-90, -61, 1)},
+        {"tree 3 x", treeX[2], steps(60, 79, 1)},
+        {"tree 4 x", treeX[3], steps(60, 89, 1)},
+        {"tree heading", treeTurn, steps(0, 350, 10)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.seen, c.expected) << c.what;
 }
 
 TEST_F(ControllerTest, ShortOrEmptyListsCreateNothingForThatDraw) {
