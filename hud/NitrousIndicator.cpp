@@ -16,9 +16,13 @@ void NitrousIndicator::registerMethods(vl::Methods<NitrousIndicator>& m) {
 }
 
 void NitrousIndicator::onEnable() {
-    Statics& s = statics(engine());
-    s.NitrousCount = 0;
-    s.Static = this;
+    vl::Engine& e = engine();
+    statics(e).NitrousCount = 0;
+    e.statics<GaugeStatics>().Static = this;
+    // Only the gauge enabled last redraws when a coin or the pickup changes the amount.
+    vl::Event& changed = statics(e).nitrousChanged;
+    changed.clear();
+    changed.add(this, &NitrousIndicator::onNitrousChanged);
     UpdateNitrousDisplay();
 }
 
@@ -28,6 +32,10 @@ void NitrousIndicator::update() {
     playerCarControl::statics(e).isDoubleSpeed = 1.5f;
     float& count = statics(e).NitrousCount;
     count = std::clamp(count - nitrousDecrementSpeed * e.time().deltaTime, 0.0f, 100.0f);
+    UpdateNitrousDisplay();
+}
+
+void NitrousIndicator::onNitrousChanged(const void* /*sender*/, const vl::EventArgs& /*args*/) {
     UpdateNitrousDisplay();
 }
 

@@ -5,17 +5,20 @@
 #include <memory>
 
 #include "platform/engine.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
 class NitrousIndicator : public vl::Behaviour<NitrousIndicator> {
 public:
-    struct Statics {
-        float NitrousCount = 0;
+    // NitrousCount
+    using Statics = RunState;
+    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
+    // Static: the gauge of the current run scene (the one enabled last).
+    struct GaugeStatics {
         vl::CompRef<NitrousIndicator> Static;
     };
-    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
-    static NitrousIndicator* instance(vl::Engine& e) { return statics(e).Static.get(); }
+    static NitrousIndicator* instance(vl::Engine& e) { return e.statics<GaugeStatics>().Static.get(); }
 
     std::shared_ptr<vl::Material> progress;  // its "_Cutoff" shows the fill
     vl::ObjectRef barScaler;                 // its local x scale shows the fill
@@ -28,6 +31,8 @@ public:
     void onEnable() override;
     void update() override;
     void UpdateNitrousDisplay();
+    // Handler of the run's nitrousChanged event.
+    void onNitrousChanged(const void* sender, const vl::EventArgs& args);
     void ChangeTextValue(float countNumber);
     void timerDone();
     void destroyTimer(const void* sender, const vl::EventArgs& args);

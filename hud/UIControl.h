@@ -39,15 +39,15 @@
 #include <memory>
 
 #include "platform/engine.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
 class UIControl : public vl::Behaviour<UIControl> {
 public:
-    struct Statics {
-        bool isBrakesOn = false;
-    };
-    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+    // isBrakesOn
+    using Statics = RunState;
+    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
 
     // The interface states; the component keeps no variable of this type (its state is which
     // panels are shown and the time scale).

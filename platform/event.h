@@ -62,6 +62,10 @@ private:
     }
 
     std::vector<Handler> handlers_;
+    // The outermost raise copies the handlers into this kept buffer, so a raise allocates
+    // nothing once the buffer has grown; a raise from inside a handler takes its own copy.
+    mutable std::vector<Handler> snapshot_;
+    mutable bool raising_ = false;
 };
 
 }  // namespace vl

@@ -9,18 +9,16 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
 class GamePlayController : public vl::Behaviour<GamePlayController> {
 public:
     // Class-wide values of the run, one record per engine.
-    struct Statics {
-        int32_t collectedCoinsCounts = 0;
-        int32_t distanceTravelled = 0;
-        bool isGameEnded = false;
-    };
-    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+    // collectedCoinsCounts, distanceTravelled, isGameEnded
+    using Statics = RunState;
+    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
 
     // Scene data.
     std::vector<vl::ObjectRef> trafficCars;   // templates; entries 3, 6, ..., 30 are drawn

@@ -8,15 +8,15 @@
 // (GamePlayController::onEnable), so a lost holder cannot keep heavy vehicles out for good.
 
 #include "platform/engine.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
 class JustOneHeavyVechileOnScene : public vl::Behaviour<JustOneHeavyVechileOnScene> {
 public:
-    struct Statics {
-        bool isHeavyVechileOnScene = false;
-    };
-    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+    // isHeavyVechileOnScene
+    using Statics = RunState;
+    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
 
     bool holdsFlag = false;  // this vehicle is the one that set the flag
 

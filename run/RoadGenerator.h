@@ -3,15 +3,15 @@
 // 5565.814 units ahead along that block's own forward axis, then ignores the car for 4 s.
 
 #include "platform/engine.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
 class RoadGenerator : public vl::Behaviour<RoadGenerator> {
 public:
-    struct Statics {
-        int32_t roadBlockCount = 1;
-    };
-    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+    // roadBlockCount
+    using Statics = RunState;
+    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
 
     static constexpr float kLeap = 5565.814f;
 

@@ -1,7 +1,6 @@
 #include "run/coinControl.h"
 
 #include "frontend/SoundController.h"
-#include "hud/NitrousIndicator.h"
 #include "run/playerCarControl.h"
 
 namespace vorland {
@@ -44,9 +43,9 @@ void coinControl::update() {
             // would otherwise hover at the car for ever).
             if (p.z < target.z || p == target) {
                 moveToPlayer = false;
-                float& nitro = NitrousIndicator::statics(e).NitrousCount;
-                if (nitro < 100) nitro += 1;
-                if (NitrousIndicator* gauge = NitrousIndicator::instance(e)) gauge->UpdateNitrousDisplay();
+                RunState& run = RunState::of(e);
+                if (run.NitrousCount < 100) run.NitrousCount += 1;
+                run.nitrousChanged.raise();
                 if (SoundController* sound = SoundController::instance(e)) sound->playCoinHit();
                 e.destroy(&gameObject());
             }

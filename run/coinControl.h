@@ -7,16 +7,15 @@
 // hover at it for ever). The flight and the spin are per frame, not per second.
 
 #include "platform/engine.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
 class coinControl : public vl::Behaviour<coinControl> {
 public:
-    struct Statics {
-        int32_t turnCount = 0;
-        bool isONMagetPower = false;
-    };
-    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+    // turnCount, isONMagetPower
+    using Statics = RunState;
+    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
 
     static constexpr float kMagnetBox = 9;
 

@@ -5,8 +5,6 @@
 #include <cstdint>
 
 #include "frontend/SoundController.h"
-#include "hud/NitrousIndicator.h"
-#include "hud/UIControl.h"
 #include "run/GamePlayController.h"
 #include "run/carCamera.h"
 #include "run/coinControl.h"
@@ -68,7 +66,7 @@ void playerCarControl::fixedUpdate() {
     vl::Rigidbody* body = gameObject().getComponent<vl::Rigidbody>();
 
     recordPosition();
-    brakeSpeed = UIControl::statics(e).isBrakesOn ? 2.0f : 1.0f;
+    brakeSpeed = s.isBrakesOn ? 2.0f : 1.0f;
     if (vl::Camera* cam = mainCamera.get()) cam->fieldOfView = 60.0f + std::fabs(s.thisPosition.x / 3.0f);
 
     const vl::Quat turn = vl::eulerToQuat(vl::Vec3(wheelSpeed * h, 0, 0));
@@ -114,8 +112,9 @@ void playerCarControl::onTriggerEnter(vl::BoxCollider& other) {
     }
     if (o.name().find("InstantNitrous") != std::string::npos) {
         e.destroy(&o);
-        NitrousIndicator::statics(e).NitrousCount = 100;
-        if (NitrousIndicator* gauge = NitrousIndicator::instance(e)) gauge->UpdateNitrousDisplay();
+        RunState& run = RunState::of(e);
+        run.NitrousCount = 100;
+        run.nitrousChanged.raise();
     }
 }
 

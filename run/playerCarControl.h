@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
@@ -18,14 +19,9 @@ class carCamera;
 
 class playerCarControl : public vl::Behaviour<playerCarControl> {
 public:
-    struct Statics {
-        vl::Event gameEnded;
-        vl::Event switchOnMagnetPower;
-        vl::Event switchOFFMagnetPower;
-        float isDoubleSpeed = 1.0f;
-        vl::Vec3 thisPosition{0, 0, 0};
-    };
-    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
+    // gameEnded, switchOnMagnetPower, switchOFFMagnetPower, isDoubleSpeed, thisPosition
+    using Statics = RunState;
+    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
 
     // Scene data (per car template).
     float turnSpeed = 1;

@@ -1,0 +1,53 @@
+#pragma once
+// The run's shared values and events: one record per engine, read and written by the car, the
+// coins, the controller, the camera, the road and traffic, and by the in-run interface above them.
+//
+// The game's design gives each value an owning class (the car declares the three events, the
+// controller the coin count and the end flag, the in-run controls the brake flag, the gauge the
+// nitro amount, ...). Each owner's `statics(engine)` returns this same record, so code reads
+// `playerCarControl::statics(e).gameEnded` or `UIControl::statics(e).isBrakesOn` as before while
+// everything lives in one place that the run folder owns. Values start as listed and are reset
+// only where the owning components say (a scene load resets nothing).
+
+#include <cstdint>
+
+#include "platform/engine.h"
+
+namespace vorland {
+
+struct RunState {
+    // GamePlayController
+    int32_t collectedCoinsCounts = 0;
+    int32_t distanceTravelled = 0;
+    bool isGameEnded = false;
+
+    // playerCarControl
+    vl::Event gameEnded;
+    vl::Event switchOnMagnetPower;
+    vl::Event switchOFFMagnetPower;
+    float isDoubleSpeed = 1.0f;       // forward speed factor: 1, 1.5 while nitro burns
+    vl::Vec3 thisPosition{0, 0, 0};   // the car's position, recorded when enabled and every step
+
+    // UIControl
+    bool isBrakesOn = false;
+
+    // coinControl
+    int32_t turnCount = 0;
+    bool isONMagetPower = false;
+
+    // NitrousIndicator
+    float NitrousCount = 0;           // 0 to 100
+    // Raised after NitrousCount changed outside the gauge (a coin arrived, the nitro pickup):
+    // the gauge of the current run scene, the one enabled last, redraws.
+    vl::Event nitrousChanged;
+
+    // RoadGenerator
+    int32_t roadBlockCount = 1;
+
+    // JustOneHeavyVechileOnScene
+    bool isHeavyVechileOnScene = false;
+
+    static RunState& of(vl::Engine& e) { return e.statics<RunState>(); }
+};
+
+}  // namespace vorland
