@@ -75,20 +75,15 @@ void Autopilot::drive(vl::Engine& engine) {
     if (classesOf_ != &engine) {  // looking a class up builds its name: do it once
         classesOf_ = &engine;
         boxClass_ = &engine.classInfo<vl::BoxCollider>();
-        trafficClass_ = &engine.classInfo<trafficCar>();
-        coinClass_ = &engine.classInfo<coinControl>();
     }
     const vl::ClassInfo* boxClass = boxClass_;
-    const vl::ClassInfo* trafficClass = trafficClass_;
-    const vl::ClassInfo* coinClass = coinClass_;
     const vl::Vec3 carPos = car->transform().position();
     float halfW = 2, halfL = 4.5f;
     if (const vl::BoxCollider* box = solidBox(car->gameObject(), boxClass)) {
         halfW = box->size().x * 0.5f;
         halfL = box->size().z * 0.5f;
     }
-    const float forwardSpeed = car->carSpeed * playerCarControl::statics(engine).isDoubleSpeed * car->turnSpeed /
-                               std::max(car->brakeSpeed, 1e-3f);
+    const float forwardSpeed = car->forwardSpeed();
     const float lateralSpeed = 2 * std::fabs(car->turnSpeed);
     const float lo = car->limits[0], hi = car->limits[1];
 
@@ -97,8 +92,8 @@ void Autopilot::drive(vl::Engine& engine) {
     bool haveCoin = false;
     float coinX = 0, coinDz = std::numeric_limits<float>::infinity();
     // Two walks over just the components of each class, each in creation order.
-    engine.forEachLiveOfClass(*trafficClass, [&](vl::Component& c) {
-        const vl::GameObject& g = c.gameObject();
+    engine.forEachLiveOf<trafficCar>([&](const trafficCar& tc) {
+        const vl::GameObject& g = tc.gameObject();
         if (g.tag().find("trafficCar") == std::string::npos) return;
         const vl::BoxCollider* box = solidBox(g, boxClass);
         if (!box) return;
@@ -106,14 +101,12 @@ void Autopilot::drive(vl::Engine& engine) {
         const float dz = at.z - carPos.z;
         if (dz < -40 || dz > options_.lookAhead) return;
         const vl::Vec3 size = box->size() * g.transform().lossyScale();
-        const auto& tc = static_cast<const trafficCar&>(c);
         obstacles_.push_back({at.x, dz, size.x * 0.5f, size.z * 0.5f, tc.speed * g.transform().forward().z});
     });
     if (options_.chaseCoins) {
-        engine.forEachLiveOfClass(*coinClass, [&](vl::Component& c) {
-            const auto& coin = static_cast<const coinControl&>(c);
+        engine.forEachLiveOf<coinControl>([&](const coinControl& coin) {
             if (coin.moveToPlayer) return;
-            const vl::Vec3 at = c.transform().position();
+            const vl::Vec3 at = coin.transform().position();
             const float dz = at.z - carPos.z;
             if (dz < 10 || dz > 160 || dz >= coinDz || at.x < lo || at.x > hi) return;
             haveCoin = true;

@@ -59,10 +59,8 @@ private:
 
     Options options_;
     vl::CompRef<playerCarControl> car_;
-    const vl::Engine* classesOf_ = nullptr;  // the engine the class records below belong to
+    const vl::Engine* classesOf_ = nullptr;  // the engine the class record below belongs to
     const vl::ClassInfo* boxClass_ = nullptr;
-    const vl::ClassInfo* trafficClass_ = nullptr;
-    const vl::ClassInfo* coinClass_ = nullptr;
     std::vector<Obstacle> obstacles_;
     float target_ = 0;
     bool hasTarget_ = false;

@@ -20,6 +20,7 @@
 #include <new>
 
 #include "app/autopilot.h"
+#include "platform/engine_internal.h"
 #include "content/run_layout.h"
 #include "content/scenes.h"
 #include "frontend/carSelection.h"
@@ -128,9 +129,9 @@ double residentBytes() {
 void BM_HighwayCpuPerSimulatedSecond(benchmark::State& state) {
     HighwayRun run;
     run.seconds(20);  // traffic, coins and trees at their steady density
-    const uint64_t stamps0 = run.engine().nextWorldStamp();
+    const uint64_t stamps0 = vl::EngineAccess::worldStamps(run.engine());
     for (auto _ : state) run.seconds(1);
-    state.counters["world_matrices_per_frame"] = static_cast<double>(run.engine().nextWorldStamp() - stamps0) /
+    state.counters["world_matrices_per_frame"] = static_cast<double>(vl::EngineAccess::worldStamps(run.engine()) - stamps0) /
                                                  (static_cast<double>(state.iterations()) * kFramesPerSecond);
     state.counters["live_objects"] = static_cast<double>(run.engine().liveObjectCount());
     state.counters["drawables"] = static_cast<double>(run.engine().renderer().drawables().size());

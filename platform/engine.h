@@ -163,7 +163,22 @@ public:
     // The template at path, built on first use; nullptr with one log line when unknown.
     GameObject* loadResource(std::string_view path);
 
-    // --- internals used by handles, components and subsystems ------------------------------
+    // --- queries -----------------------------------------------------------------------------
+    // f(T&) for each live component of exactly class T (not of classes derived from it), in
+    // creation order; components added during the walk wait for the next one.
+    template <class T, class F>
+    void forEachLiveOf(F&& f);
+
+private:
+    // The engine layer's own sources reach the internals below through EngineAccess
+    // (platform/engine_internal.h); objects, components and handles are friends.
+    friend class EngineAccess;
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    friend GameObject* resolveObject(Engine* e, SlotId id);
+    friend Component* resolveComponent(Engine* e, SlotId id);
+
     GameObject* objectAt(SlotId id) const;
     Component* componentAt(SlotId id) const;
     const std::vector<Component*>& componentsInOrder() const { return components_; }
@@ -183,7 +198,6 @@ public:
     // Stamps for the transforms' kept world matrices: each new matrix gets one never used before.
     uint64_t nextWorldStamp() { return ++worldStamps_; }
 
-private:
     struct ObjSlot { std::unique_ptr<GameObject> obj; uint32_t gen = 1; };
     struct CompSlot { Component* comp = nullptr; uint32_t gen = 1; };
     struct Scheduled {
@@ -382,6 +396,11 @@ void Engine::forEachLive(F&& f) const {
         Component* c = components_[i];
         if (c && c->live_ && !c->destroying_ && !c->object_->destroying_) f(*c);
     }
+}
+
+template <class T, class F>
+void Engine::forEachLiveOf(F&& f) {
+    forEachLiveOfClass(classInfo<T>(), [&f](Component& c) { f(static_cast<T&>(c)); });
 }
 
 template <class T>

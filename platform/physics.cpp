@@ -1,6 +1,7 @@
 // Physics: Bullet's btCollisionWorld finds overlaps and ray hits; motion, push-out and begin
 // events are ours (see physics.h for the contract).
 #include "platform/physics.h"
+#include "platform/engine_internal.h"
 
 #include <btBulletCollisionCommon.h>
 
@@ -202,7 +203,7 @@ struct Physics::Impl {
         const Transform& t = c.transform();
         e.trigger = c.isTrigger();
         if (withBody) {
-            const uint64_t hierarchy = engine.hierarchyVersion();
+            const uint64_t hierarchy = EngineAccess::hierarchyVersion(engine);
             if (e.bodyForHierarchy != hierarchy) {
                 e.attached = c.attachedRigidbody();
                 e.bodyForHierarchy = hierarchy;

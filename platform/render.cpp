@@ -1,4 +1,5 @@
 #include "platform/render.h"
+#include "platform/engine_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ namespace {
 template <class T>
 void sortByCreation(const Engine& engine, std::vector<T*>& list) {
     size_t placed = 0;
-    for (const Component* c : engine.componentsInOrder()) {
+    for (const Component* c : EngineAccess::componentsInOrder(engine)) {
         if (placed == list.size()) break;
         if (!c) continue;
         for (size_t j = placed; j < list.size(); ++j) {

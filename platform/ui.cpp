@@ -1,4 +1,5 @@
 #include "platform/ui.h"
+#include "platform/engine_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,7 +155,7 @@ void UiScrollView::onDisable() { dragging_ = false; }
 UiRect* UiSystem::hitTest(Vec2 screen) const {
     UiRect* top = nullptr;
     // Creation order is drawing order, so the last match lies on top.
-    for (Component* c : engine_.componentsInOrder()) {
+    for (Component* c : EngineAccess::componentsInOrder(engine_)) {
         if (!c || !c->isActiveAndEnabled()) continue;
         auto* r = dynamic_cast<UiRect*>(c);
         if (!r || !takesPointer(r->gameObject()) || !pointReaches(*r, screen)) continue;

@@ -49,6 +49,10 @@ void playerCarControl::onEnable() {
     }
 }
 
+float playerCarControl::forwardSpeed() const {
+    return carSpeed * statics(engine()).isDoubleSpeed / brakeSpeed * turnSpeed;
+}
+
 void playerCarControl::recordPosition() {
     const vl::Rigidbody* body = gameObject().getComponent<vl::Rigidbody>();
     statics(engine()).thisPosition = body ? body->position() : transform().position();
@@ -79,7 +83,7 @@ void playerCarControl::fixedUpdate() {
     if (a < -0.5f) a += (-1.0f - a) * pull;
     else if (a > 0.5f) a += (1.0f - a) * pull;
 
-    const vl::Vec3 velocity = vl::Vec3(2.0f * a, 0, carSpeed * s.isDoubleSpeed / brakeSpeed) * turnSpeed;
+    const vl::Vec3 velocity = vl::Vec3(2.0f * a * turnSpeed, 0, forwardSpeed());
     const float yaw = velocity.x * tilt;
     if (body) {
         body->velocity = velocity;

@@ -49,6 +49,9 @@ public:
 
     void EndMagnetPower();
     void switchoffmagnet();
+    // The forward speed the driving step gives the car, units per second: the speed with the
+    // nitro factor, over the brake factor, times turnSpeed.
+    float forwardSpeed() const;
     // thisPosition = the car's position (its body's when it has one).
     void recordPosition();
     void showNitrousParticle();

@@ -111,9 +111,7 @@ public:
     template <class T>
     std::vector<T*> all() {
         std::vector<T*> out;
-        engine_->forEachLive([&](vl::Component& c) {
-            if (auto* t = dynamic_cast<T*>(&c)) out.push_back(t);
-        });
+        engine_->forEachLiveOf<T>([&](T& t) { out.push_back(&t); });
         return out;
     }
     // Root objects whose name starts with prefix.

@@ -1,4 +1,5 @@
 #include "platform/backends/gl/gl_renderer.h"
+#include "platform/engine_internal.h"
 
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
@@ -540,7 +541,7 @@ struct GlRenderer::Impl {
     void collectComponents(Engine& engine) {
         texts.clear();
         uiElements.clear();
-        engine.forEachLive([this](Component& c) {
+        EngineAccess::forEachLive(engine, [this](Component& c) {
             if (auto* t = dynamic_cast<TextMesh*>(&c)) texts.push_back(t);
             else if (dynamic_cast<UiImage*>(&c) || dynamic_cast<UiText*>(&c)) uiElements.push_back(&c);
         });
