@@ -1,0 +1,275 @@
+#pragma once
+// The OpenGL renderer's inside, shared by its source files: the GPU caches and programs
+// (gl_renderer.cpp), the scene pass (gl_scene_pass.cpp) and the text and interface pass
+// (gl_interface_pass.cpp). Only the renderer's own sources include it.
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backends/gl/font.h"
+#include "platform/backends/gl/gl_renderer.h"
+#include "platform/backends/gl/gl_shaders.h"
+#include "platform/engine.h"
+
+namespace vl::gl {
+
+// One directional light and ambient, the same for every scene.
+inline const Vec3 kLightDirection = glm::normalize(Vec3(0.35f, 0.85f, -0.4f));  // towards the light
+inline const Vec3 kLightColor{0.65f, 0.65f, 0.65f};
+inline const Vec3 kAmbient{0.45f, 0.45f, 0.47f};
+// Sky gradient of ClearFlags::Skybox.
+inline const Vec3 kSkyZenith{0.24f, 0.45f, 0.78f};
+inline const Vec3 kSkyHorizon{0.76f, 0.85f, 0.95f};
+inline const Vec3 kSkyGround{0.40f, 0.41f, 0.44f};
+
+constexpr int kVertexFloats = 12;     // position 3, normal 3, uv 2, colour 4
+constexpr int kInstanceFloats = 25;   // model matrix 16, normal matrix 9
+constexpr int kOverlayFloats = 9;     // position 3, uv 2, colour 4
+constexpr uint64_t kPurgeEveryFrames = 120;
+
+enum Attribute : GLuint {
+    kPosition = 0, kNormal = 1, kUv = 2, kColor = 3, kModel0 = 4, kNormalM0 = 8,
+};
+
+struct MeshGpu {
+    std::weak_ptr<Mesh> owner;
+    uint64_t version = 0;
+    bool uploaded = false;
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei indexCount = 0;
+};
+
+struct TextureGpu {
+    std::weak_ptr<Texture> owner;
+    uint64_t version = 0;
+    bool uploaded = false;
+    GLuint id = 0;
+    bool valid = false;
+    bool white = false;  // every texel opaque white: drawn with the untextured programs
+};
+
+template <class T>
+inline bool sameOwner(const std::weak_ptr<T>& a, const std::shared_ptr<T>& b) {
+    return !a.expired() && !a.owner_before(b) && !b.owner_before(a);
+}
+
+struct Uniforms {
+    GLint view = -1, projection = -1, texST = -1, texture = -1, color = -1, lightDirection = -1,
+          lightColor = -1, ambient = -1, fogColor = -1, fogDensity = -1, cutoff = -1,
+          matrix = -1;
+};
+
+struct DrawItem {
+    MeshGpu* mesh;
+    const Material* material;
+    GLuint texture;
+    size_t program;     // programSlot()
+    int queue;
+    float depth;        // view-space z of the bounds' centre
+    uint32_t instance;  // index into the frame's instance records
+    bool mirrored;      // the model matrix mirrors the mesh: its front faces wind the other way
+};
+
+struct Placed {
+    Drawable* drawable;
+    Mat4 model;
+    Vec3 min, max;
+};
+
+struct UiCommand {
+    GLuint texture;
+    GLint scissor[4];
+    bool clipped;
+    GLint first;
+    GLsizei count;
+};
+
+// Programs by kind, each plain and textured.
+constexpr size_t kProgramSlots = static_cast<size_t>(kProgramKinds) * 2;
+inline size_t programSlot(ProgramKind k, bool textured) { return static_cast<size_t>(k) * 2 + (textured ? 1 : 0); }
+
+inline ProgramKind programFor(ShaderKind k) {
+    switch (k) {
+    case ShaderKind::Lit: return ProgramKind::Lit;
+    case ShaderKind::Unlit: return ProgramKind::Unlit;
+    case ShaderKind::Cutout: return ProgramKind::Cutout;
+    case ShaderKind::Transparent: return ProgramKind::Transparent;
+    }
+    return ProgramKind::Lit;
+}
+
+inline void boundsOf(const Mat4& m, const Vec3& lo, const Vec3& hi, Vec3& outMin, Vec3& outMax) {
+    outMin = Vec3(INFINITY);
+    outMax = Vec3(-INFINITY);
+    for (int k = 0; k < 8; ++k) {
+        const Vec3 corner{(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z};
+        const Vec3 p = Vec3(m * Vec4(corner, 1));
+        outMin = glm::min(outMin, p);
+        outMax = glm::max(outMax, p);
+    }
+}
+
+inline Rect intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+inline TextAlign alignOf(UiAlign a) {
+    switch (a) {
+    case UiAlign::Left: return TextAlign::Left;
+    case UiAlign::Center: return TextAlign::Center;
+    case UiAlign::Right: return TextAlign::Right;
+    }
+    return TextAlign::Center;
+}
+
+struct GlRenderer::Impl {
+    Log& log;
+    RendererOptions options;
+    bool ok = false;
+    bool gles = false;
+    bool softwareGl = false;
+    std::array<GLuint, kProgramSlots> programs{};
+    std::array<bool, kProgramSlots> programFailed{};
+    // The camera being drawn, and which programs have its uniforms.
+    Mat4 cameraView{1}, cameraProjection{1};
+    Vec3 cameraFogColor{0, 0, 0};
+    float cameraFogDensity = 0;
+    uint64_t cameraSerial = 0;
+    std::array<uint64_t, kProgramSlots> cameraApplied{};
+    bool fontTried = false;
+    std::array<Uniforms, kProgramSlots> uniforms{};
+    GLuint whiteTexture = 0;
+    GLuint instanceVbo = 0;
+    size_t instanceCapacity = 0;
+    GLuint overlayVao = 0, overlayVbo = 0;
+    size_t overlayCapacity = 0;
+
+    FontAtlas font;
+    GLuint fontTexture = 0;
+
+    std::unordered_map<const Mesh*, MeshGpu> meshes;
+    std::unordered_map<const Texture*, TextureGpu> textures;
+    uint64_t frameNumber = 0;
+    FrameStats stats;
+
+    // Per-frame scratch, kept to avoid reallocating.
+    std::vector<Placed> placed;
+    std::vector<DrawItem> opaque, transparent, reordered;
+    struct Batch {
+        int queue;
+        float nearest;
+        size_t begin, end;
+    };
+    std::vector<Batch> batches;
+    std::vector<float> instances;
+    std::vector<uint8_t> mipScratchA, mipScratchB;  // uploadLevels' levels being made
+    std::vector<float> sortedInstances;
+    std::vector<std::pair<float, float>> depthSlices;  // glDepthRange of each camera this frame
+    std::vector<TextMesh*> texts;
+    std::vector<Component*> uiElements;
+    std::vector<float> overlay;
+    std::vector<UiCommand> uiCommands;
+    TextBlock block;
+
+    Impl(Log& l, RendererOptions o) : log(l), options(std::move(o)) {}
+
+    bool contextAlive() const { return !options.contextAlive || *options.contextAlive; }
+
+    ~Impl();
+
+    static void freeMesh(MeshGpu& m);
+
+    bool init();
+
+    // The program in a slot, compiled on first use; 0 (after one log line) when it does not compile.
+    GLuint program(size_t slot);
+
+    // Binds a mesh program and gives it the current camera's uniforms if it lacks them.
+    bool bindMeshProgram(size_t slot);
+
+    bool ensureFont();
+
+    void lookUpUniforms(size_t k);
+
+    // Uploads the bound texture's level 0 and, with mipmaps, each smaller level as the average of
+    // the 2x2 texels above it (an odd edge repeats its last texel), down to 1x1 or maxLevel.
+    // Made here rather than with glGenerateMipmap: software GL would compile a shader for it at
+    // start-up.
+    void uploadLevels(int width, int height, const uint8_t* rgba, bool mipmaps, int maxLevel = 1000);
+
+    void setFilter(bool smooth, bool mipmaps, bool clamp) const;
+
+    void loadFont();
+
+    // ---- caches ---------------------------------------------------------------------------
+
+    MeshGpu* meshFor(const std::shared_ptr<Mesh>& mesh);
+
+    void upload(const Mesh& m, MeshGpu& g);
+
+    GLuint textureFor(const std::shared_ptr<Texture>& t);
+
+    void upload(const Texture& t, TextureGpu& g);
+
+    void purgeCaches();
+
+    // ---- the frame ------------------------------------------------------------------------
+
+    void drawFrame(Engine& engine);
+
+    void collectComponents(Engine& engine);
+
+    void placeDrawables(Renderer& r);
+
+    void useCamera(const Camera& cam, const Mat4& view, const Mat4& proj);
+
+    void setDepthRange(float nearValue, float farValue) const;
+
+    // A camera that clears only the depth buffer draws in a slice of the depth range nearer than
+    // the cameras before it since the last full clear: all it draws then lies in front of what
+    // they drew and is depth-tested against itself alone, as a cleared buffer would give, without
+    // software GL filling the whole depth buffer again (a full-screen fill is a fifth of a frame
+    // there when memory is busy). n cameras of a run share the range in n slices, later ones nearer.
+    void planDepthSlices(const std::vector<Camera*>& cams);
+
+    void drawCamera(const Camera& cam);
+
+    void gatherItems(const Camera& cam, const Mat4& view);
+
+    // Software GL pays for every shaded pixel: batches whose nearest object is closer draw first,
+    // so the depth test rejects what they hide (the road, whose centre lies far ahead, goes last).
+    void orderBatchesFrontToBack();
+
+    void appendInstance(const Mat4& model);
+
+    // Instance records in drawing order, so each batch is one contiguous range.
+    void uploadInstances();
+
+    void drawItems(const std::vector<DrawItem>& items);
+
+    // The sky is a screen-wide strip mesh whose vertex colours follow the elevation of the view
+    // ray through each vertex: software GL then shades each sky pixel with no more than an
+    // interpolated colour. It lies on the far plane and is drawn after the opaque items, where
+    // nothing is yet.
+    void drawSky(const Camera& cam, const Mat4& view, const Mat4& proj);
+
+    // ---- text and interface ---------------------------------------------------------------
+
+    void pushQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec2 uv0, Vec2 uv1, const Color& col);
+
+    void uploadOverlay();
+
+    void drawWorldText(const Camera& cam, const Mat4& viewProjection);
+
+    static TextAlign anchorAlign(TextAnchor a);
+
+    void drawInterface(const Renderer& r, int drawW, int drawH);
+};
+
+}  // namespace vl::gl
