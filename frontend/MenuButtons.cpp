@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/SoundController.h"
+#include "platform/shown_text.h"
 
 namespace vorland::menu {
 
@@ -37,20 +38,9 @@ void setShown(const vl::ObjectRef& obj, bool on) {
     if (vl::GameObject* g = obj.get()) g->setActive(on);
 }
 
-void setText(const vl::ObjectRef& obj, std::string_view text) {
-    vl::GameObject* g = obj.get();
-    if (!g) return;
-    if (auto* t = g->getComponent<vl::TextMesh>()) t->text.assign(text);
-    else if (auto* u = g->getComponent<vl::UiText>()) u->text.assign(text);
-}
+void setText(const vl::ObjectRef& obj, std::string_view text) { vl::setShownText(obj, text); }
 
-std::string_view textOf(const vl::ObjectRef& obj) {
-    const vl::GameObject* g = obj.get();
-    if (!g) return {};
-    if (const auto* t = g->getComponent<vl::TextMesh>()) return t->text;
-    if (const auto* u = g->getComponent<vl::UiText>()) return u->text;
-    return {};
-}
+std::string_view textOf(const vl::ObjectRef& obj) { return vl::shownText(obj); }
 
 bool switchPanel(vl::Component& screen, const vl::ObjectRef& target, std::string_view targetField) {
     vl::GameObject* to = target.get();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/shown_text.h"
 #include "run/playerCarControl.h"
 
 namespace vorland {
@@ -53,20 +54,7 @@ void NitrousIndicator::UpdateNitrousDisplay() {
 }
 
 void NitrousIndicator::ChangeTextValue(float countNumber) {
-    vl::GameObject* g = countDown.get();
-    if (!g) return;
-    const double r = std::nearbyint(static_cast<double>(countNumber));
-    char buf[24];
-    std::string_view text;
-    if (r == r && std::fabs(r) < 1e15) {
-        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(r));
-        text = std::string_view(buf, static_cast<size_t>(res.ptr - buf));
-    } else {
-        const auto res = std::to_chars(buf, buf + sizeof buf, r);
-        text = std::string_view(buf, static_cast<size_t>(res.ptr - buf));
-    }
-    if (auto* t = g->getComponent<vl::TextMesh>()) t->text.assign(text);
-    else if (auto* u = g->getComponent<vl::UiText>()) u->text.assign(text);
+    vl::setShownRounded(countDown, countNumber);
 }
 
 void NitrousIndicator::timerDone() {

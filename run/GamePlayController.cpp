@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frontend/carSelection.h"
+#include "platform/shown_text.h"
 #include "run/JustOneHeavyVechileOnScene.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"
@@ -13,15 +14,6 @@
 namespace vorland {
 
 namespace {
-
-// Writes text into the TextMesh (or UiText) of obj; a missing object or text is skipped. The
-// string keeps its capacity, so a frame's rewrite of a short number allocates nothing.
-void setText(const vl::ObjectRef& obj, std::string_view text) {
-    vl::GameObject* g = obj.get();
-    if (!g) return;
-    if (auto* t = g->getComponent<vl::TextMesh>()) t->text.assign(text);
-    else if (auto* u = g->getComponent<vl::UiText>()) u->text.assign(text);
-}
 
 // Rounds half to even and keeps the result inside the 32-bit range (NaN reads as 0).
 int32_t roundToInt32(float d) {
@@ -98,13 +90,8 @@ void GamePlayController::start() {
 void GamePlayController::update() {
     vl::Engine& e = engine();
     Statics& s = statics(e);
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, s.collectedCoinsCounts);
-    setText(coinsText, std::string_view(buf, static_cast<size_t>(res.ptr - buf)));
-    res = std::to_chars(buf, buf + sizeof buf - 2, s.distanceTravelled);
-    res.ptr[0] = ' ';
-    res.ptr[1] = 'm';
-    setText(distanceText, std::string_view(buf, static_cast<size_t>(res.ptr + 2 - buf)));
+    vl::setShownNumber(coinsText, s.collectedCoinsCounts);
+    vl::setShownNumber(distanceText, s.distanceTravelled, " m");
 
     if (!s.isGameEnded) updateDistance();
 }
