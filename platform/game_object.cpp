@@ -73,6 +73,20 @@ void GameObject::sendMessage(std::string_view method) {
     }
 }
 
+bool GameObject::hasMethod(std::string_view method, bool withValue) const {
+    for (const auto& c : components_) {
+        const MethodEntry* m = c->classInfo().methods.find(method);
+        if (m && (withValue ? m->call1 != nullptr : m->call0 != nullptr)) return true;
+    }
+    return false;
+}
+
+void GameObject::requireMethod(std::string_view method, bool withValue, std::string_view use) const {
+    if (hasMethod(method, withValue)) return;
+    throw ProgrammerError(std::string(use) + ": no component of " + name_ + " has a method '" + std::string(method) +
+                          (withValue ? "' taking a float" : "'"));
+}
+
 void GameObject::sendMessage(std::string_view method, float value) {
     for (size_t i = 0; i < components_.size(); ++i) {
         Component& c = *components_[i];

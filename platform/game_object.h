@@ -157,6 +157,11 @@ public:
     // error when none has (a call that needs no receiver).
     void sendMessage(std::string_view method);
     void sendMessage(std::string_view method, float value);
+    // Whether some component of this object registered the method (taking a float when
+    // withValue): what a callback by name checks before it relies on a receiver.
+    bool hasMethod(std::string_view method, bool withValue = false) const;
+    // Throws ProgrammerError naming `use` when no component of this object has the method.
+    void requireMethod(std::string_view method, bool withValue, std::string_view use) const;
 
 private:
     friend class Engine;

@@ -155,6 +155,15 @@ struct Tweens::Impl {
             engine.log().write("tweens: bad time, delay or target for " + obj.name() + ", no tween started");
             return nullptr;
         }
+        // Callbacks by name are checked here, where the tween is asked for: a typo fails at once.
+        if (!p.onUpdate.empty()) {
+            const GameObject* target = p.onUpdateTarget.id().null() ? &obj : p.onUpdateTarget.get();
+            if (target) target->requireMethod(p.onUpdate, kind == TweenKind::Value, "tween onUpdate");
+        }
+        if (!p.onComplete.empty()) {
+            const GameObject* target = p.onCompleteTarget.id().null() ? &obj : p.onCompleteTarget.get();
+            if (target) target->requireMethod(p.onComplete, false, "tween onComplete");
+        }
         kill(obj.ref(), false, kind);
         Tween t;
         if (!spare.empty()) {

@@ -16,7 +16,9 @@
 // GameObject::sendMessage: onUpdate each frame the tween advances, including the final frame
 // (value tweens pass the current value as the float argument, other kinds call the method with
 // no argument), then onComplete once, with no argument, after the target has been set. A callback
-// may start and stop tweens. A callback whose target has been destroyed is skipped.
+// may start and stop tweens. A callback whose target has been destroyed is skipped. Starting a
+// tween whose callback target has no component with that method (taking a float for a value
+// tween's onUpdate) throws ProgrammerError: a misspelt name fails where it is written.
 //
 // A tween whose object is destroyed (or being destroyed) ends silently. A tween whose object is
 // inactive in the hierarchy is held where it is (its delay and time do not run) until the object

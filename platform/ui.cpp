@@ -80,8 +80,12 @@ Rect UiRect::screenRect() const { return frameOf(*this).rect; }
 void UiButton::click() {
     // A copy: an action may clear or refill this list (popups do).
     const std::vector<Action> actions = onClick;
-    for (const Action& a : actions)
-        if (GameObject* g = a.target.get()) g->sendMessage(a.method);
+    for (const Action& a : actions) {
+        GameObject* g = a.target.get();
+        if (!g) continue;
+        g->requireMethod(a.method, false, "button click action");
+        g->sendMessage(a.method);
+    }
 }
 
 // ---- UiScrollView -------------------------------------------------------------------------------

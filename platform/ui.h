@@ -75,6 +75,7 @@ public:
     // Runs the click actions in order (as a pointer click does): each sends its method by name to
     // the components of its target object (GameObject::sendMessage). Actions whose target is gone
     // are skipped; the list may be changed by the actions themselves (they affect later clicks).
+    // An action whose target has no component with the method throws ProgrammerError.
     // Runs whatever the button's state; only the pointer checks interactable and activity.
     void click();
     void visitRefs(RefVisitor& v) override {

@@ -299,6 +299,45 @@ TEST(TweenCallbacks, DestroyedObjectEndsSilently) {
     EXPECT_EQ(l->count("done"), 0);
 }
 
+// A callback name that no component of its target registered fails where the tween is started,
+// with the arity that the call will use; good names start the tween.
+TEST(TweenCallbacks, MisspeltOrMismatchedNamesFailWhereTheTweenStarts) {
+    Engine e(quiet());
+    GameObject* listener = e.createObject("listener");
+    listener->addComponent<Listener>();
+    GameObject* plain = e.createObject("plain");
+    struct Case {
+        const char* what;
+        bool value;
+        const char* onUpdate;
+        const char* onComplete;
+        bool onListener;
+        bool throws;
+    };
+    const Case cases[] = {
+        {"good value tween", true, "onValue", "done", true, false},
+        {"good move", false, "onMoved", "done", true, false},
+        {"misspelt update", true, "onVaule", "done", true, true},
+        {"misspelt completion", false, "onMoved", "dnoe", true, true},
+        {"update without the float a value tween passes", true, "onMoved", "", true, true},
+        {"float method for a move's update", false, "onValue", "", true, true},
+        {"the tweened object has no receiver", false, "", "done", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TweenParams p = linear(1);
+        p.onUpdate = c.onUpdate;
+        p.onComplete = c.onComplete;
+        if (c.onListener) p.onUpdateTarget = p.onCompleteTarget = listener;
+        auto start = [&] {
+            if (c.value) e.tweens().valueTo(*plain, 0, 1, p);
+            else e.tweens().moveTo(*plain, {1, 0, 0}, p);
+        };
+        if (c.throws) EXPECT_THROW(start(), ProgrammerError);
+        else EXPECT_NO_THROW(start());
+    }
+}
+
 // ---- shake, punch, rotation ---------------------------------------------------------------------
 
 TEST(TweenShapes, ShakeStaysWithinTheDecayingAmountAndReturnsToTheStart) {

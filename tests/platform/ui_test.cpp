@@ -174,6 +174,16 @@ TEST(UiButtons, ClickOnlyWhenPressAndReleaseAreOverTheSameButton) {
     EXPECT_EQ(rec->calls.size(), 1u);
 }
 
+TEST(UiButtons, AClickActionWithoutAReceivingMethodFailsLoudly) {
+    Engine e = makeEngine();
+    auto* rec = e.createObject("receiver")->addComponent<Receiver>();
+    UiButton* b = addButton(e, "button", {}, rec);
+    b->click();
+    EXPECT_EQ(rec->calls.size(), 1u);
+    b->onClick.push_back({rec->gameObject().ref(), "presed"});
+    EXPECT_THROW(b->click(), ProgrammerError);
+}
+
 TEST(UiButtons, TopmostTakesThePressAndBlockersStopIt) {
     const Vec2 at{640, 360};
     Engine e = makeEngine();
