@@ -37,8 +37,9 @@ bool Log::openFile(const std::string& path) {
     // kept (a FIFO, a device or a folder in its place is refused).
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
+    const bool known = fd >= 0 ? ::fstat(fd, &st) == 0 : ::stat(path.c_str(), &st) == 0;
+    if (known && !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
         write("log: " + path + " is not a regular file; not logging to it");
         return false;
     }
