@@ -114,6 +114,12 @@ std::string usageText() {
            "  --help            show this text\n";
 }
 
+std::string shownName(const std::string& name) {
+    constexpr size_t kMax = 200;
+    if (name.size() <= kMax) return name;
+    return name.substr(0, kMax) + "... (" + std::to_string(name.size()) + " bytes)";
+}
+
 std::string defaultDataDir(const char* xdgDataHome, const char* home) {
     if (xdgDataHome && xdgDataHome[0] == '/') return std::string(xdgDataHome) + "/vorland";
     if (home && home[0] != '\0') return std::string(home) + "/.local/share/vorland";

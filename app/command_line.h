@@ -46,4 +46,7 @@ std::string usageText();
 // those variables, nullptr when unset.
 std::string defaultDataDir(const char* xdgDataHome, const char* home);
 
+// A name from the command line or a script, for a message: cut after 200 bytes.
+std::string shownName(const std::string& name);
+
 }  // namespace vorland

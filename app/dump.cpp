@@ -1,10 +1,18 @@
 #include "app/dump.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
+#include "app/command_line.h"
 #include "platform/engine.h"
 
 namespace vorland {
@@ -77,13 +85,59 @@ std::string dumpState(vl::Engine& engine) {
     return out;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game's own files in its data folder: the stored settings with their log, index and damaged
+// copies, and the log.
+bool isOwnDataFile(vl::Engine& engine, const fs::path& target) {
+    const std::string& db = engine.settings().path();
+    if (db.empty()) return false;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(fs::path(db).parent_path(), ec), ec);
+    const fs::path parent = fs::weakly_canonical(fs::absolute(target, ec).parent_path(), ec);
+    if (ec || parent != folder) return false;
+    const std::string name = target.filename().string();
+    const std::string dbName = fs::path(db).filename().string();
+    return name.rfind(dbName, 0) == 0 || name == "vorland.log";
+}
+
+}  // namespace
+
 bool writeDump(vl::Engine& engine, const std::string& path, std::string& error) {
+    const std::string shown = shownName(path);
+    if (path.find('\0') != std::string::npos) {
+        error = "dump name " + shown + " contains a NUL character";
+        return false;
+    }
+    if (isOwnDataFile(engine, path)) {
+        error = "refusing to write dump " + shown + " over the game's own data";
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "dump " + shown + " is not a regular file";
+        return false;
+    }
+    // Written to a file of its own beside the target, then renamed over it: a dump that fails
+    // half-way leaves the old file as it was.
     const std::string text = dumpState(engine);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-        error = "cannot write dump " + path;
+    std::string temp = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    ok = ok && ::fchmodat(AT_FDCWD, temp.c_str(), 0644, 0) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        const int why = errno;
+        if (fd >= 0) ::unlink(temp.c_str());
+        error = "cannot write dump " + shown + " (" + std::strerror(why) + ")";
         return false;
     }
     return true;

@@ -25,7 +25,10 @@ namespace vorland {
 // The dump as text: indented JSON with one object per line and a final newline.
 std::string dumpState(vl::Engine& engine);
 
-// Writes dumpState to path (replacing the file); false with the reason in `error` on failure.
+// Writes dumpState to path: to a temporary file beside it, then renamed over it. False with the
+// reason in `error` for a name with a NUL, one of the game's own data files (settings.db and its
+// companions, vorland.log), a target that exists and is not a regular file (a FIFO, a folder, a
+// link), or a failed write. Long names are cut in the reason.
 bool writeDump(vl::Engine& engine, const std::string& path, std::string& error);
 
 // x rounded to 4 decimals, with -0 made 0 (exposed for tests).

@@ -24,7 +24,9 @@ bool startScenes(vl::Engine& engine, const CommandLine& options, std::FILE* err)
     registerScenes(engine, SceneSelection{options.testScene});
     if (!options.scene.empty()) {
         if (!engine.findScene(options.scene)) {
-            std::fprintf(err, "vorland: no scene named '%s' in this build\n", options.scene.c_str());
+            // A command-line mistake like the others: the usage follows.
+            std::fprintf(err, "vorland: no scene named '%s' in this build\n%s", shownName(options.scene).c_str(),
+                         usageText().c_str());
             return false;
         }
         return engine.loadScene(options.scene);

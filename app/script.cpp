@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include <nlohmann/json.hpp>
 
@@ -59,6 +61,8 @@ std::string parseLine(std::string_view line, ScriptEvent& ev) {
     if (f == j.end()) return "missing \"frame\"";
     if (f->is_number_unsigned()) {
         ev.frame = f->get<uint64_t>();
+    } else if (f->is_number_integer() && f->get<int64_t>() == 0) {
+        ev.frame = 0;  // -0
     } else if (f->is_number_integer()) {
         return "\"frame\" must not be negative";
     } else {
@@ -127,6 +131,8 @@ std::string parseLine(std::string_view line, ScriptEvent& ev) {
         ev.kind = ScriptEvent::Kind::Dump;
         if (!v.is_string() || v.get_ref<const std::string&>().empty()) return "\"dump\" must be a file name";
         ev.text = v.get<std::string>();
+        // A file name ends at a NUL: "a\u0000b.json" would write "a".
+        if (ev.text.find('\0') != std::string::npos) return "\"dump\" must not contain a NUL character";
     } else {
         ev.kind = ScriptEvent::Kind::Quit;
         if (v != true) return "\"quit\" must be true";
@@ -134,67 +140,154 @@ std::string parseLine(std::string_view line, ScriptEvent& ev) {
     return {};
 }
 
+// Checks script lines one at a time, as they are read, so a script is never held whole.
+class ScriptReader {
+public:
+    // False once the script is known to be bad (out_ then holds the line and reason).
+    bool addLine(std::string_view raw) {
+        ++lineNo_;
+        if (lineNo_ == 1 && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);  // byte order mark
+        // The JSON reader stops at a NUL byte and would accept what comes before it.
+        if (raw.find('\0') != std::string_view::npos) return fail("contains a NUL byte");
+        const std::string_view line = trim(raw);
+        if (line.empty() || line.front() == '#') return true;
+        if (std::string reason = checkNesting(line); !reason.empty()) return fail(std::move(reason));
+
+        ScriptEvent ev;
+        ev.line = lineNo_;
+        if (std::string reason = parseLine(line, ev); !reason.empty()) return fail(std::move(reason));
+        if (!out_.events.empty() && ev.frame < lastFrame_)
+            return fail("frame " + std::to_string(ev.frame) + " comes after frame " + std::to_string(lastFrame_) +
+                        ": frames must not go backwards");
+        lastFrame_ = ev.frame;
+        out_.events.push_back(std::move(ev));
+        return true;
+    }
+    // The current line (1-based) is too long to be read.
+    bool lineTooLong() {
+        ++lineNo_;
+        return fail("the line is longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
+    }
+    int lineNo() const { return lineNo_; }
+    ScriptParse take() { return std::move(out_); }
+
+private:
+    bool fail(std::string reason) {
+        out_.events.clear();
+        out_.errorLine = lineNo_;
+        out_.error = std::move(reason);
+        return false;
+    }
+    // Arrays and objects nested deeper than a script line ever needs are refused before the JSON
+    // reader builds them.
+    static std::string checkNesting(std::string_view line) {
+        int depth = 0;
+        bool inString = false, escaped = false;
+        for (char c : line) {
+            if (inString) {
+                if (escaped) escaped = false;
+                else if (c == '\\') escaped = true;
+                else if (c == '"') inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > kMaxScriptDepth)
+                    return "nested deeper than " + std::to_string(kMaxScriptDepth) + " levels";
+            } else if (c == ']' || c == '}') {
+                --depth;
+            }
+        }
+        return {};
+    }
+
+    ScriptParse out_;
+    int lineNo_ = 0;
+    uint64_t lastFrame_ = 0;
+};
+
 }  // namespace
 
 ScriptParse parseScript(std::string_view text) {
-    ScriptParse out;
-    auto fail = [&](int line, std::string reason) {
-        out.events.clear();
-        out.errorLine = line;
-        out.error = std::move(reason);
-        return out;
-    };
-    if (text.size() > kMaxScriptBytes) return fail(1, "the script is larger than 64 MiB");
-    // A UTF-8 byte order mark is not part of the first line.
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-
-    int lineNo = 0;
-    uint64_t lastFrame = 0;
-    while (!text.empty()) {
-        ++lineNo;
-        const size_t nl = text.find('\n');
-        std::string_view raw = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-
-        // The JSON reader stops at a NUL byte and would accept what comes before it.
-        if (raw.find('\0') != std::string_view::npos) return fail(lineNo, "contains a NUL byte");
-        const std::string_view line = trim(raw);
-        if (line.empty() || line.front() == '#') continue;
-
-        ScriptEvent ev;
-        ev.line = lineNo;
-        if (std::string reason = parseLine(line, ev); !reason.empty()) return fail(lineNo, std::move(reason));
-        if (!out.events.empty() && ev.frame < lastFrame)
-            return fail(lineNo, "frame " + std::to_string(ev.frame) + " comes after frame " +
-                                    std::to_string(lastFrame) + ": frames must not go backwards");
-        lastFrame = ev.frame;
-        out.events.push_back(std::move(ev));
+    if (text.size() > kMaxScriptBytes) {
+        ScriptParse p;
+        p.errorLine = 1;
+        p.error = "the script is larger than 64 MiB";
+        return p;
     }
-    return out;
+    ScriptReader reader;
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        const std::string_view raw = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (raw.size() > kMaxScriptLineBytes ? !reader.lineTooLong() : !reader.addLine(raw)) break;
+    }
+    return reader.take();
 }
+
+namespace {
+ScriptParse readScript(std::FILE* in, const std::string& path, std::string& readError);
+}  // namespace
 
 ScriptParse loadScript(const std::string& path, std::string& readError) {
     readError.clear();
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!in) {
         readError = "cannot read script " + path;
         return {};
     }
-    std::string text;
-    // Read at most one byte past the limit so an oversized file is refused without loading it all.
-    text.resize(kMaxScriptBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) {
+    try {
+        return readScript(in.get(), path, readError);
+    } catch (const std::bad_alloc&) {
+        // Only a script of millions of lines under a memory limit gets here.
+        readError = "script " + path + " is too large to load";
+        return {};
+    }
+}
+
+namespace {
+
+// Reads as it comes, a block at a time; only the current line is kept.
+ScriptParse readScript(std::FILE* in, const std::string& path, std::string& readError) {
+    ScriptReader reader;
+    std::string line;
+    std::vector<char> block(64 * 1024);
+    size_t total = 0;
+    bool tooLong = false;  // skipping the rest of an overlong line
+    for (;;) {
+        const size_t n = std::fread(block.data(), 1, block.size(), in);
+        if (n == 0) break;
+        total += n;
+        if (total > kMaxScriptBytes) {
+            readError = "script " + path + " is larger than 64 MiB";
+            return {};
+        }
+        for (size_t i = 0; i < n;) {
+            const char* start = block.data() + i;
+            const char* nl = static_cast<const char*>(std::memchr(start, '\n', n - i));
+            const size_t len = nl ? static_cast<size_t>(nl - start) : n - i;
+            if (!tooLong) {
+                if (line.size() + len > kMaxScriptLineBytes) {
+                    reader.lineTooLong();
+                    return reader.take();
+                }
+                line.append(start, len);
+            }
+            i += len;
+            if (!nl) break;
+            ++i;
+            if (!reader.addLine(line)) return reader.take();
+            line.clear();
+        }
+    }
+    if (std::ferror(in)) {
         readError = "cannot read script " + path;
         return {};
     }
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxScriptBytes) {
-        readError = "script " + path + " is larger than 64 MiB";
-        return {};
-    }
-    return parseScript(text);
+    if (!line.empty()) reader.addLine(line);
+    return reader.take();
 }
+
+}  // namespace
 
 std::optional<vl::Vec2> screenPointOf(vl::Engine& engine, const std::string& name, std::string& error) {
     vl::GameObject* obj = engine.find(name);

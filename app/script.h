@@ -16,7 +16,8 @@
 // "key", "pointer", "dump" or "quit") with that action's members and nothing else. Key names are
 // those of vl::keyFromName.
 //
-// parseScript validates the whole text before anything runs; it never throws. Resolving a pointer
+// parseScript validates the whole text before anything runs; it never throws. A line longer than
+// kMaxScriptLineBytes or nested deeper than kMaxScriptDepth is a bad line. Resolving a pointer
 // "at" an object happens when its frame comes (the object may appear during the run).
 
 #include <cstdint>
@@ -54,8 +55,12 @@ struct ScriptParse {
     bool ok() const { return errorLine == 0; }
 };
 
-// Largest script accepted, so a stray huge file cannot eat the memory.
+// Largest script accepted, so a stray huge file cannot eat the memory; the file is read as it
+// comes, one line at a time.
 constexpr size_t kMaxScriptBytes = 64u << 20;
+// Longest line, and deepest nesting of arrays and objects in a line (a valid line has 1).
+constexpr size_t kMaxScriptLineBytes = 64u << 10;
+constexpr int kMaxScriptDepth = 16;
 // Largest frame number a script may name (the exactly representable range of JSON numbers).
 constexpr uint64_t kMaxScriptFrame = (uint64_t{1} << 53);
 

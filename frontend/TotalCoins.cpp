@@ -6,16 +6,6 @@
 
 namespace vorland {
 
-namespace {
-
-int32_t saturate(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
-}  // namespace
-
 void TotalCoins::registerMethods(vl::Methods<TotalCoins>& m) {
     m.add("UpdateCoins", &TotalCoins::UpdateCoins);
     m.add("ClearCoins", &TotalCoins::ClearCoins);
@@ -37,16 +27,16 @@ void TotalCoins::UpdateCoins() {
     else if (auto* u = g->getComponent<vl::UiText>()) u->text.assign(text);
 }
 
-// Both changes read the stored balance, not the cached one, and saturate at the 32-bit limits.
+// Both changes are one increment of the stored balance in the database, never a write of the
+// cached one: another copy of the game on the same folder cannot lose them. They saturate at the
+// 32-bit limits.
 void TotalCoins::AddCoins(int32_t coins) {
-    vl::Settings& store = engine().settings();
-    store.setInt(kKey, saturate(static_cast<int64_t>(store.getInt(kKey, 0)) + coins));
+    engine().settings().addInt(kKey, coins);
     UpdateCoins();
 }
 
 void TotalCoins::deductCoins(int32_t coins) {
-    vl::Settings& store = engine().settings();
-    store.setInt(kKey, saturate(static_cast<int64_t>(store.getInt(kKey, 0)) - coins));
+    engine().settings().addInt(kKey, -static_cast<int64_t>(coins));
     UpdateCoins();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The wallet: shows the stored coin balance and changes it by read-modify-write of the store.
+// The wallet: shows the stored coin balance and changes it by atomic increments of the store.
 
 #include "platform/engine.h"
 

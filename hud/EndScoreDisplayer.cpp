@@ -35,13 +35,6 @@ void setRounded(const vl::ObjectRef& obj, float value, std::string_view suffix) 
     setText(obj, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
-int32_t saturatingAdd(int32_t a, int32_t b) {
-    const int64_t v = static_cast<int64_t>(a) + b;
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 SoundController* sound(vl::Engine& e) { return SoundController::instance(e); }
 
 }  // namespace
@@ -91,8 +84,8 @@ void EndScoreDisplayer::onEnable() {
     // The wallet first of all that lasts: on disk now, whatever happens to the run later.
     if (!credited_) {
         credited_ = true;
-        vl::Settings& store = e.settings();
-        store.setInt(TotalCoins::kKey, saturatingAdd(store.getInt(TotalCoins::kKey, 0), run.collectedCoinsCounts));
+        // One increment in the database: a second copy of the game cannot overwrite it.
+        e.settings().addInt(TotalCoins::kKey, run.collectedCoinsCounts);
     }
 
     if (SoundController* s = sound(e)) {

@@ -182,6 +182,8 @@ void Engine::frame(float dt) {
 
     // 11. end-of-frame destroys
     endOfFrameDestroys();
+    // 12. stored settings: retry changes the disk did not take (never waits on it)
+    settings_->tick();
     ++time_.frameCount;
 }
 

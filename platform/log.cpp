@@ -1,5 +1,9 @@
 #include "platform/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace vl {
@@ -29,11 +33,23 @@ void Log::setStderr(bool on) { std::lock_guard lock(mu_); toStderr_ = on; }
 void Log::setStdout(bool on) { std::lock_guard lock(mu_); toStdout_ = on; }
 
 bool Log::openFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "a");
+    // Non-blocking, so a FIFO without a reader cannot hang the open; then only a regular file is
+    // kept (a FIFO, a device or a folder in its place is refused).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat st {};
+    const bool known = fd >= 0 ? ::fstat(fd, &st) == 0 : ::stat(path.c_str(), &st) == 0;
+    if (known && !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        write("log: " + path + " is not a regular file; not logging to it");
+        return false;
+    }
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
     if (!f) {
+        if (fd >= 0) ::close(fd);
         write("log: cannot open log file " + path);
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::lock_guard lock(mu_);
     if (file_) std::fclose(file_);
     file_ = f;

@@ -25,7 +25,8 @@ public:
 
     void setStderr(bool on);
     void setStdout(bool on);
-    // Appends to this file from now on; false (and one entry on the other sinks) if it can't be opened.
+    // Appends to this file from now on; false (and one entry on the other sinks) if it can't be
+    // opened or is not a regular file (a FIFO is refused without blocking).
     bool openFile(const std::string& path);
     void closeFile();
 

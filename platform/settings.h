@@ -1,27 +1,41 @@
 #pragma once
 // Stored settings: 32-bit integers by key in one SQLite database in the player's data folder,
-// written through on every write, each write its own transaction.
+// mirrored in memory, with every change written through in its own transaction. The
+// remote-asset loader keeps binary entries in a second table of the same database; deleteAll()
+// clears both.
 //
-// A database that cannot be opened or read is moved aside (to "<file>.damaged-N") and a new one
-// is started, with one log line; the game goes on. If even that fails the store lives in memory
-// for the rest of the process (one more log line). The remote-asset loader keeps text and binary
-// entries in a second table of the same database; deleteAll() clears both.
-//
-// Details of the contract:
-// - Every open sets journal_mode=WAL and synchronous=NORMAL: a write is committed when its call
-//   returns, and a committed write survives the process being killed (only a power cut can lose
-//   the last ones). Statements are prepared once per open and kept.
-// - Integers are mirrored in memory and read from there; blobs are read from the database.
+// What the store promises:
+// - When the disk works, a change is committed when its call returns (WAL, synchronous=NORMAL):
+//   a process killed right after keeps it. A power cut may lose the last commits but never
+//   leaves a damaged file.
+// - addInt() is one atomic increment in the database (read, add, write inside one write
+//   transaction), never a write of a cached total: two copies of the game on one folder share
+//   the store and each one's credits and purchases add up. Each copy picks up the other's
+//   changes within kRetryFrames frames.
+// - No call waits on the disk: the store never waits for another process's lock. A change that
+//   cannot be written at once (locked, disk full, read-only folder or file, the file removed or
+//   replaced) is kept, in order, and retried every kRetryFrames frames by tick(), a checkpoint
+//   first; the condition is logged once, and once more when the changes are saved. flush() (also
+//   run by the destructor, so at quit) waits up to kQuitWaitMs for a lock to clear.
+// - A database that can be read but not written opens read-only: the player keeps the balance
+//   and cars, changes live in memory until writing works again. One that cannot even be read
+//   starts empty in memory, and its changes are applied to it (increments as increments) once it
+//   can be opened.
+// - A database file removed or replaced while the game runs: a new one is started at the path
+//   and the whole in-memory state written into it.
 // - "Damaged" means the file's contents are unusable: not a database, a corrupt header or page, a
-//   failing quick check, or one of our tables with another layout. It is renamed to
-//   "<file>.damaged-N" (the first N for which no such file, -wal, -shm or -journal exists), its
-//   -wal, -shm and -journal files to "<file>.damaged-N-wal" and so on, so the copy still opens
-//   as it was. A file we cannot get at (a missing folder, not a regular file, read-only, locked by
-//   another process) is left alone: the store lives in memory, with one log line.
-// - Stored rows whose value is not a 32-bit integer are ignored, with one log line.
-// - A write that fails while the game runs (disk full, the file removed or replaced) is one log
-//   line per write; the value stays in memory, so the game goes on seeing it for this process.
+//   failing quick check, or one of our tables missing a column we need. Every row that can still
+//   be read is salvaged into the new database; the file is renamed to "<file>.damaged-N" (the
+//   first N for which no such file, -wal, -shm or -journal exists), its -wal, -shm and -journal
+//   files go with it, so the copy still opens as it was. Extra columns are accepted as long as
+//   our inserts can leave them out.
+// - A stored value that is not a 32-bit integer reads as the nearest whole number in range (text
+//   that is not a number as 0), with one line naming the key. An increment saturates at the
+//   32-bit limits and says so once per key.
+// - Only regular files are opened; a FIFO or a folder in place of the database keeps the store in
+//   memory, with one line.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,12 +50,16 @@ class Settings {
 public:
     // path empty: an in-memory store (tests, --no-save runs).
     Settings(const std::string& path, Log& log);
+    // Flushes what is still kept (see flush()).
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
     int32_t getInt(const std::string& key, int32_t defaultValue = 0) const;
     void setInt(const std::string& key, int32_t value);
+    // Adds delta to the stored value (0 when absent) in one atomic change of the database,
+    // saturating at the 32-bit limits; returns the new value.
+    int32_t addInt(const std::string& key, int64_t delta);
     bool hasKey(const std::string& key) const;
     void deleteAll();
     // Every integer key and value, sorted by key (for state dumps).
@@ -54,9 +72,21 @@ public:
     std::optional<int64_t> blobStoredAt(const std::string& key) const;
     void deleteBlob(const std::string& key);
 
+    // Once per frame (the engine calls it): retries kept changes, reopens a database that could
+    // not be written, and picks up changes another copy of the game made.
+    void tick();
+    // Writes every kept change now, waiting up to kQuitWaitMs for a lock to clear; true when
+    // nothing is left unsaved. Logs one line for what could not be saved.
+    bool flush();
+    // Changes made but not yet on disk.
+    size_t pendingChanges() const;
+
     const std::string& path() const { return path_; }
-    // True when the store opened a database file at path(); false for an in-memory store.
+    // True when the store has its database file at path() open for writing.
     bool persistent() const;
+
+    static constexpr int kRetryFrames = 30;
+    static constexpr int kQuitWaitMs = 10000;
 
 private:
     struct Impl;

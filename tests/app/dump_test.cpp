@@ -1,6 +1,11 @@
 #include "app/dump.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
@@ -121,11 +126,77 @@ TEST(Dump, NamesAreEscapedAndBadUtf8IsReplaced) {
     EXPECT_EQ(d["objects"][1]["name"], "bad\xEF\xBF\xBD");
 }
 
+// Names a script may give: a NUL, the game's own files, targets that are not regular files, and
+// a huge name, which is cut in the message. None of them is written, and nothing is left behind.
+TEST(Dump, WriteRefusesUnsafeTargets) {
+    char tmpl[] = "/tmp/vorland-dump-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    vl::EngineOptions o = quiet();
+    o.dataDir = (dir / "data").string();
+    vl::Engine e(o);
+    e.settings().setInt("TotalCoins", 99);
+    ASSERT_EQ(mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.json");
+    std::filesystem::create_symlink(dir / "data" / "settings.db", dir / "link.json");
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {std::string("a\0b.json", 8), "contains a NUL character"},
+        {(dir / "data" / "settings.db").string(), "over the game's own data"},
+        {(dir / "data" / "settings.db-wal").string(), "over the game's own data"},
+        {(dir / "data" / "vorland.log").string(), "over the game's own data"},
+        {(dir / "data" / ".." / "data" / "settings.db").string(), "over the game's own data"},
+        {(dir / "fifo.json").string(), "is not a regular file"},
+        {(dir / "folder.json").string(), "is not a regular file"},
+        {(dir / "link.json").string(), "is not a regular file"},
+        {(dir / std::string(5000, 'n')).string(), "cannot write dump"},
+    };
+    const auto before = std::distance(std::filesystem::directory_iterator(dir), {});
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_FALSE(writeDump(e, c.path, err)) << c.path.substr(0, 80);
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err.substr(0, 300);
+        EXPECT_LT(err.size(), 400u);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), before);
+    e.shutdown();
+    vl::Engine again(o);
+    EXPECT_EQ(again.settings().getInt("TotalCoins"), 99);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Dump, WriteReplacesAnOldDumpWholeAndLeavesNoTemporaryFile) {
+    char tmpl[] = "/tmp/vorland-dump-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    vl::Engine e(quiet());
+    const std::string file = (dir / "d.json").string();
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(std::string(100000, 'x').c_str(), f);
+        std::fclose(f);
+    }
+    std::string err;
+    ASSERT_TRUE(writeDump(e, file, err)) << err;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string text(200000, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(text, dumpState(e));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Dump, WriteReportsAFolderThatIsNotThere) {
     vl::Engine e(quiet());
     std::string err;
     EXPECT_FALSE(writeDump(e, "/nonexistent/vorland/dump.json", err));
-    EXPECT_EQ(err, "cannot write dump /nonexistent/vorland/dump.json");
+    EXPECT_EQ(err.rfind("cannot write dump /nonexistent/vorland/dump.json (", 0), 0u) << err;
 }
 
 }  // namespace

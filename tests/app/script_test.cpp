@@ -103,6 +103,10 @@ TEST(ScriptParse, RejectsBadLinesWithTheirReason) {
         {"{\"frame\": 1, \"quit\": false}", "\"quit\" must be true"},
         {"{\"frame\": 1, \"quit\": 1}", "\"quit\" must be true"},
         {std::string("{\"frame\": 1, \"quit\": true}\0xyz", 30), "NUL byte"},
+        {"{\"frame\": 1, \"dump\": \"a\\u0000b.json\"}", "\"dump\" must not contain a NUL character"},
+        {"{\"frame\": 1, \"tilt\": " + std::string(17, '[') + std::string(17, ']') + "}", "nested deeper than 16 levels"},
+        {"{\"frame\": 1, \"tilt\": " + std::string(10000000, '['), "longer than 65536 bytes"},
+        {"{\"frame\": 1, \"at\": \"" + std::string(70000, 'x') + "\"}", "longer than 65536 bytes"},
     };
     for (const Case& c : cases) {
         // A good line and a comment come first, so the bad one is line 3.
@@ -135,6 +139,49 @@ TEST(ScriptParse, EmptyAndCommentOnlyScriptsHaveNoEvents) {
     const ScriptParse bom = parseScript("\xEF\xBB\xBF{\"frame\": 2, \"quit\": true}\n");
     ASSERT_TRUE(bom.ok()) << bom.error;
     EXPECT_EQ(bom.events.size(), 1u);
+}
+
+TEST(ScriptParse, NegativeZeroFrameIsFrameZero) {
+    const ScriptParse p = parseScript("{\"frame\": -0, \"quit\": true}\n");
+    ASSERT_TRUE(p.ok()) << p.error;
+    EXPECT_EQ(p.events.at(0).frame, 0u);
+    // Brackets inside strings are not nesting.
+    EXPECT_TRUE(parseScript("{\"frame\": 1, \"dump\": \"" + std::string(40, '[') + ".json\"}").ok());
+}
+
+// The file is read a block at a time: lines that cross blocks, a last line without a newline,
+// and a huge line that is refused before it is read whole.
+TEST(ScriptLoad, ReadsTheFileAsItComes) {
+    const std::string file = testing::TempDir() + "vorland-script-load.jsonl";
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < 20000; ++i) std::fprintf(f, "{\"frame\": %d, \"tilt\": 0.%d}\n", i, i % 10);
+        std::fprintf(f, "{\"frame\": 20000, \"quit\": true}");
+        std::fclose(f);
+    }
+    std::string err;
+    ScriptParse p = loadScript(file, err);
+    EXPECT_TRUE(err.empty()) << err;
+    ASSERT_TRUE(p.ok()) << p.errorLine << ": " << p.error;
+    ASSERT_EQ(p.events.size(), 20001u);
+    EXPECT_EQ(p.events[12345].frame, 12345u);
+    EXPECT_EQ(p.events.back().kind, Kind::Quit);
+    EXPECT_EQ(p.events.back().line, 20001);
+
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("{\"frame\": 0, \"quit\": true}\n\n", f);
+        const std::string brackets(1 << 20, '[');
+        for (int i = 0; i < 30; ++i) std::fwrite(brackets.data(), 1, brackets.size(), f);
+        std::fclose(f);
+    }
+    p = loadScript(file, err);
+    EXPECT_TRUE(err.empty()) << err;
+    EXPECT_EQ(p.errorLine, 3);
+    EXPECT_NE(p.error.find("longer than"), std::string::npos) << p.error;
+    std::remove(file.c_str());
 }
 
 TEST(ScriptLoad, MissingFileIsAReadError) {

@@ -328,8 +328,8 @@ TEST_F(HeadlessRun, CommandLineMistakesExitWithStatusTwo) {
         {{"--headless", "--bogus"}, "vorland: unknown option '--bogus'", true},
         {{"--headless", "--frames", "ten"}, "vorland: --frames needs a whole number", true},
         {{"--headless", "--seed"}, "vorland: --seed needs a value", true},
-        {{"--test-scene", "--scene", "Nowhere", "--frames", "1"}, "vorland: no scene named 'Nowhere'", false},
-        {{"--headless", "--test-scene", "--scene", "Nowhere", "--frames", "1"}, "vorland: no scene named 'Nowhere'", false},
+        {{"--test-scene", "--scene", "Nowhere", "--frames", "1"}, "vorland: no scene named 'Nowhere'", true},
+        {{"--headless", "--test-scene", "--scene", "Nowhere", "--frames", "1"}, "vorland: no scene named 'Nowhere'", true},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--data-dir", path("data").string()};
