@@ -25,7 +25,7 @@ constexpr Color kInk{0.96f, 0.97f, 1, 1};
 constexpr Color kGoGreen{0.13f, 0.62f, 0.3f, 1};
 constexpr Color kStopRed{0.82f, 0.18f, 0.16f, 1};
 constexpr Color kMenuBlue{0.16f, 0.46f, 0.93f, 1};
-constexpr Color kToast{0.05f, 0.06f, 0.1f, 0.92f};
+constexpr Color kToast{0.05f, 0.06f, 0.1f, 0.97f};
 
 constexpr float kButtonW = 200, kButtonH = 84;
 

@@ -661,7 +661,10 @@ LocalGameServicesClient::LocalGameServicesClient(Engine& engine, LocalGameServic
     impl_ = std::make_shared<Impl>(engine, std::move(config));
     GameObject* root = engine.createObject(std::string(kRootName));
     engine.dontDestroyOnLoad(root);
-    root->addComponent<UiRect>()->sizeDelta = {0, 0};
+    auto* rect = root->addComponent<UiRect>();  // the whole screen, for the screens drawn inside it
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->sizeDelta = {0, 0};
     impl_->root = root;
     root->addComponent<LocalGameServicesPump>()->impl = impl_;
 }

@@ -201,6 +201,9 @@ TEST_F(LocalGameServicesTest, TheLeaderboardScreenListsEntriesAndClosesWithTheBu
         EXPECT_TRUE(contains(texts, "highway"));
         EXPECT_TRUE(contains(texts, "#1   alice"));
         EXPECT_TRUE(contains(texts, "1500"));
+        // The screen covers the whole screen and takes the pointer from what lies below.
+        EXPECT_NE(p.e.ui().hitTest({2, 2}), nullptr);
+        EXPECT_NE(p.e.ui().hitTest({1278, 718}), nullptr);
         // A second screen while one shows is refused.
         Outcome second;
         p.client.showLeaderboards(second.handler());
