@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/interface_palette.h"
 #include "platform/engine.h"
 #include "platform/ui_art.h"
 #include "services/ButtonRow.h"
@@ -17,15 +18,7 @@ namespace vorland::content {
 namespace {
 
 using vl::Color;
-
-constexpr Color kDimmer{0.01f, 0.02f, 0.05f, 0.62f};
-constexpr Color kBoard{0.08f, 0.1f, 0.16f, 1};
-constexpr Color kBoardEdge{0.3f, 0.4f, 0.58f, 1};
-constexpr Color kInk{0.96f, 0.97f, 1, 1};
-constexpr Color kGoGreen{0.13f, 0.62f, 0.3f, 1};
-constexpr Color kStopRed{0.82f, 0.18f, 0.16f, 1};
-constexpr Color kMenuBlue{0.16f, 0.46f, 0.93f, 1};
-constexpr Color kToast{0.05f, 0.06f, 0.1f, 0.97f};
+using namespace palette;
 
 constexpr float kButtonW = 200, kButtonH = 84;
 
@@ -63,35 +56,41 @@ vl::GameObject* popupBody(vl::Engine& e, vl::GameObject* root, vl::Vec2 boxSize,
     return row;
 }
 
-vl::ObjectRef buildCustomPopup(vl::Engine& e) {
-    vl::GameObject* root = screenRoot(e, "CustomPopup");
+// A popup template: the buttons in row order, with the roles they play (OK, Cancel, Rate).
+struct PopupButton {
+    const char* name;
+    const char* label;
+    Color colour;
+    vl::ObjectRef ConformationPopup::*object;
+    vl::CompRef<vl::UiButton> ConformationPopup::*button;
+};
+
+vl::ObjectRef buildPopup(vl::Engine& e, const char* name, vl::Vec2 boxSize, const std::vector<PopupButton>& buttons) {
+    vl::GameObject* root = screenRoot(e, name);
     auto* parts = root->addComponent<ConformationPopup>();
-    vl::GameObject* row = popupBody(e, root, {640, 360}, *parts);
-    vl::GameObject* cancel = button(e, row, "CustomCancel", "Cancel", kStopRed);
-    vl::GameObject* ok = button(e, row, "CustomOK", "OK", kGoGreen);
-    parts->ButtonOK = ok;
-    parts->ButtonCancel = cancel;
-    parts->btn_OK = ok->getComponent<vl::UiButton>();
-    parts->Btn_Cancel = cancel->getComponent<vl::UiButton>();
+    vl::GameObject* row = popupBody(e, root, boxSize, *parts);
+    for (const PopupButton& b : buttons) {
+        vl::GameObject* g = button(e, row, b.name, b.label, b.colour);
+        (parts->*b.object) = g;
+        (parts->*b.button) = g->getComponent<vl::UiButton>();
+    }
     row->getComponent<ButtonRow>()->arrange();
     return root;
 }
 
+vl::ObjectRef buildCustomPopup(vl::Engine& e) {
+    using P = ConformationPopup;
+    return buildPopup(e, "CustomPopup", {640, 360},
+                      {{"CustomCancel", "Cancel", kStopRed, &P::ButtonCancel, &P::Btn_Cancel},
+                       {"CustomOK", "OK", kGoGreen, &P::ButtonOK, &P::btn_OK}});
+}
+
 vl::ObjectRef buildExitPopup(vl::Engine& e) {
-    vl::GameObject* root = screenRoot(e, "ExitPopup");
-    auto* parts = root->addComponent<ConformationPopup>();
-    vl::GameObject* row = popupBody(e, root, {740, 360}, *parts);
-    vl::GameObject* rate = button(e, row, "ExitRate", "Rate", kMenuBlue);
-    vl::GameObject* cancel = button(e, row, "ExitCancel", "Cancel", kGoGreen);
-    vl::GameObject* ok = button(e, row, "ExitOK", "Quit", kStopRed);
-    parts->ButtonOK = ok;
-    parts->ButtonCancel = cancel;
-    parts->ButtonRate = rate;
-    parts->btn_OK = ok->getComponent<vl::UiButton>();
-    parts->Btn_Cancel = cancel->getComponent<vl::UiButton>();
-    parts->Btn_Rate = rate->getComponent<vl::UiButton>();
-    row->getComponent<ButtonRow>()->arrange();
-    return root;
+    using P = ConformationPopup;
+    return buildPopup(e, "ExitPopup", {740, 360},
+                      {{"ExitRate", "Rate", kMenuBlue, &P::ButtonRate, &P::Btn_Rate},
+                       {"ExitCancel", "Cancel", kGoGreen, &P::ButtonCancel, &P::Btn_Cancel},
+                       {"ExitOK", "Quit", kStopRed, &P::ButtonOK, &P::btn_OK}});
 }
 
 vl::ObjectRef buildHud(vl::Engine& e) {

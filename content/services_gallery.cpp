@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/interface_palette.h"
 #include "platform/engine.h"
 #include "platform/ui_art.h"
 #include "services/ServicesGallery.h"
@@ -12,10 +13,8 @@ namespace vorland::content {
 namespace {
 
 using vl::Color;
+using namespace palette;
 
-constexpr Color kBackground{0.04f, 0.06f, 0.12f, 1};
-constexpr Color kInk{0.96f, 0.97f, 1, 1};
-constexpr Color kMuted{0.68f, 0.74f, 0.85f, 1};
 constexpr Color kColumn{0.07f, 0.09f, 0.15f, 1};
 constexpr Color kColumnEdge{0.22f, 0.28f, 0.4f, 1};
 
@@ -44,14 +43,14 @@ void buildGallery(vl::Engine& e) {
     vl::uiText(*hint, "Each button calls one service; game-service results go to the log.", 20, kMuted);
 
     const std::vector<Column> columns = {
-        {"Game services", {0.16f, 0.46f, 0.93f, 1},
+        {"Game services", kMenuBlue,
          {{"SignIn", "Sign in"}, {"ShowLeaderboard", "Leaderboard"}, {"SubmitScore", "Submit score"},
           {"UnlockAchievement", "Unlock"}, {"ShowAchievements", "Achievements"}}},
-        {"Popups", {0.13f, 0.62f, 0.3f, 1},
+        {"Popups", kGoGreen,
          {{"PopupOK", "OK"}, {"PopupOKCancel", "OK + Cancel"}, {"PopupCancel", "Cancel"}, {"ShowExitPopup", "Exit popup"}}},
-        {"Busy overlay", {0.93f, 0.52f, 0.08f, 1},
+        {"Busy overlay", kAmber,
          {{"HudSuccess", "Success"}, {"HudFail", "Failure"}, {"HudTimeout", "Time-out"}}},
-        {"Toasts", {0.55f, 0.36f, 0.85f, 1},
+        {"Toasts", kViolet,
          {{"ToastTop1s", "Top 1 s"}, {"ToastTop2s", "Top 2 s"}, {"ToastTop3s", "Top 3 s"},
           {"ToastBottom1s", "Bottom 1 s"}, {"ToastBottom2s", "Bottom 2 s"}, {"ToastBottom3s", "Bottom 3 s"}}},
     };

@@ -139,6 +139,23 @@ UiText* uiText(GameObject& g, const std::string& s, float size, Color c, UiAlign
     return t;
 }
 
+GameObject* firstChild(GameObject* g) {
+    if (!g) return nullptr;
+    for (const ObjectRef& c : g->children())
+        if (GameObject* o = c.get()) return o;
+    return nullptr;
+}
+
+GameObject* liveCopy(Engine& e, ObjectRef& field, const char* path, const char* name) {
+    if (GameObject* g = field.get()) return g;
+    GameObject* t = e.loadResource(path);
+    if (!t) return nullptr;
+    GameObject* copy = e.instantiate(*t);
+    copy->setName(name);
+    field = copy;
+    return copy;
+}
+
 UiImage* uiRoundedBox(GameObject& g, float radius, Color fill, Color border, float borderWidth, bool takesPointer) {
     const UiRect* r = g.getComponent<UiRect>();
     const Vec2 size = r ? r->sizeDelta : Vec2(100, 100);

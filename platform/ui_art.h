@@ -37,6 +37,12 @@ GameObject* uiCentred(Engine& e, const std::string& name, GameObject* parent, Ve
 GameObject* uiFill(Engine& e, const std::string& name, GameObject* parent, float inset = 0);
 UiImage* uiImage(GameObject& g, Color c, std::shared_ptr<Texture> texture = nullptr, bool takesPointer = true);
 UiText* uiText(GameObject& g, const std::string& s, float size, Color c, UiAlign align = UiAlign::Center);
+// The first live child of g, nullptr if none (or no g): the steps of the templates' fixed paths.
+GameObject* firstChild(GameObject* g);
+// The live copy of the template at `path` kept in `field`: the one there while it lives, else a new
+// copy at the top level of the current scene named `name` and stored in `field`. nullptr (with the
+// engine's one log line) when there is no such template.
+GameObject* liveCopy(Engine& e, ObjectRef& field, const char* path, const char* name);
 // A rounded-box image on g, painted at g's size (its UiRect's sizeDelta, rounded to pixels).
 UiImage* uiRoundedBox(GameObject& g, float radius, Color fill, Color border = {0, 0, 0, 0}, float borderWidth = 0,
                       bool takesPointer = true);

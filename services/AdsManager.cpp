@@ -104,16 +104,7 @@ void AdsManager::registerMethods(vl::Methods<AdsManager>& m) {
     m.add("LoadandShowRewardedVideoAds", &AdsManager::LoadandShowRewardedVideoAds);
 }
 
-void AdsManager::awake() {
-    vl::Engine& e = engine();
-    Statics& s = statics(e);
-    if (!s.Ins) {
-        s.Ins = this;
-        e.dontDestroyOnLoad(&gameObject());
-    } else {
-        e.destroy(&gameObject());
-    }
-}
+void AdsManager::awake() { keepFirstOfKind(statics(engine()).Ins); }
 
 std::shared_ptr<AdsContext> AdsManager::contextFor(const char* operation) {
     Statics& s = statics(engine());

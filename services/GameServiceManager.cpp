@@ -50,16 +50,7 @@ void GameServiceManager::registerMethods(vl::Methods<GameServiceManager>& m) {
     m.add("ShowAchievement", &GameServiceManager::ShowAchievement);
 }
 
-void GameServiceManager::awake() {
-    vl::Engine& e = engine();
-    Statics& s = statics(e);
-    if (!s.Ins) {
-        s.Ins = this;
-        e.dontDestroyOnLoad(&gameObject());
-    } else {
-        e.destroy(&gameObject());
-    }
-}
+void GameServiceManager::awake() { keepFirstOfKind(statics(engine()).Ins); }
 
 void GameServiceManager::update() {
     if (auto& ctx = statics(engine()).context) ctx->runPosted();
@@ -131,15 +122,20 @@ void GameServiceManager::SubmitLeaderboardScore(const std::string& leaderboardId
                    }));
 }
 
-void GameServiceManager::ShowLeaderboard() {
-    auto ctx = contextFor("ShowLeaderboard");
-    if (!ctx) return;
-    auto c = ctx->client();
-    if (!c) return;
-    if (!c->isSignedIn()) {
-        SigninGameService();  // the leaderboard is not shown when this sign-in completes
-        return;
+std::shared_ptr<vl::GameServicesClient> GameServiceManager::signedInClient(const char* operation) {
+    auto ctx = contextFor(operation);
+    auto c = ctx ? ctx->client() : nullptr;
+    if (c && !c->isSignedIn()) {
+        SigninGameService();  // nothing is shown when this sign-in completes
+        return nullptr;
     }
+    return c;
+}
+
+void GameServiceManager::ShowLeaderboard() {
+    auto c = signedInClient("ShowLeaderboard");
+    if (!c) return;
+    auto ctx = statics(engine()).context;
     c->showLeaderboards(onMain<vl::ServiceResult>(ctx, [](Context& x, const vl::ServiceResult& r) {
         if (r.success) x.write("User closed Leaderboards native view");
         else x.write("Failed to start Leaderboards native view: " + r.error.fullMessage);
@@ -147,15 +143,7 @@ void GameServiceManager::ShowLeaderboard() {
 }
 
 void GameServiceManager::ShowAchievement() {
-    auto ctx = contextFor("ShowAchievement");
-    if (!ctx) return;
-    auto c = ctx->client();
-    if (!c) return;
-    if (!c->isSignedIn()) {
-        SigninGameService();
-        return;
-    }
-    c->showAchievements();
+    if (auto c = signedInClient("ShowAchievement")) c->showAchievements();
 }
 
 void GameServiceManager::UnlockAchievement(const std::string& achievementId) {

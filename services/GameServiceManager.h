@@ -71,6 +71,8 @@ public:
 
 private:
     std::shared_ptr<Context> contextFor(const char* operation);
+    // The client when the player is signed in; otherwise starts the sign-in and yields none.
+    std::shared_ptr<vl::GameServicesClient> signedInClient(const char* operation);
 };
 
 }  // namespace vorland

@@ -1,17 +1,8 @@
 #include "services/KX_HUD.h"
 
+#include "platform/ui_art.h"
+
 namespace vorland {
-
-namespace {
-
-vl::GameObject* firstChild(vl::GameObject* g) {
-    if (!g) return nullptr;
-    for (const vl::ObjectRef& c : g->children())
-        if (vl::GameObject* o = c.get()) return o;
-    return nullptr;
-}
-
-}  // namespace
 
 void KX_HUD::registerMethods(vl::Methods<KX_HUD>& m) {
     m.add("HideHud", &KX_HUD::HideHud);
@@ -23,13 +14,10 @@ void KX_HUD::awake() { engine().dontDestroyOnLoad(&gameObject()); }
 vl::GameObject* KX_HUD::_Hud() {
     if (vl::GameObject* g = Hud.get()) return g;
     vl::Engine& e = engine();
-    vl::GameObject* t = e.loadResource(kTemplatePath);  // a missing one is the engine's one log line
-    if (!t) return nullptr;
-    vl::GameObject* copy = e.instantiate(*t);
-    copy->setName(kLiveName);
-    Hud = copy;
+    vl::GameObject* copy = vl::liveCopy(e, Hud, kTemplatePath, kLiveName);  // none: the engine's one log line
+    if (!copy) return nullptr;
     // (No editor here, so there is no object hierarchy to hide the copy from.)
-    Hudicons = firstChild(firstChild(firstChild(copy)));
+    Hudicons = vl::firstChild(vl::firstChild(vl::firstChild(copy)));
     if (!Hudicons || !copy->getComponentInChildren<vl::UiText>(true))
         e.log().write(std::string("KX_HUD: the template ") + kTemplatePath + " lacks its icons or its message text");
     return copy;

@@ -1,5 +1,6 @@
 #include "services/KX_Popup.h"
 
+#include "platform/ui_art.h"
 #include "services/ConformationPopup.h"
 
 namespace vorland {
@@ -28,19 +29,9 @@ void KX_Popup::registerMethods(vl::Methods<KX_Popup>& m) {
 
 void KX_Popup::awake() { engine().dontDestroyOnLoad(&gameObject()); }
 
-vl::GameObject* KX_Popup::popup(vl::ObjectRef& field, const char* path, const char* name) {
-    if (vl::GameObject* g = field.get()) return g;
-    vl::Engine& e = engine();
-    vl::GameObject* t = e.loadResource(path);  // a missing one is the engine's one log line
-    if (!t) return nullptr;
-    vl::GameObject* copy = e.instantiate(*t);
-    copy->setName(name);
-    field = copy;
-    return copy;
-}
-
-vl::GameObject* KX_Popup::_custompopup() { return popup(custompopup, kCustomPopupPath, kCustomPopupName); }
-vl::GameObject* KX_Popup::_exitpopup() { return popup(exitpopup, kExitPopupPath, kExitPopupName); }
+// A missing template is the engine's one log line.
+vl::GameObject* KX_Popup::_custompopup() { return vl::liveCopy(engine(), custompopup, kCustomPopupPath, kCustomPopupName); }
+vl::GameObject* KX_Popup::_exitpopup() { return vl::liveCopy(engine(), exitpopup, kExitPopupPath, kExitPopupName); }
 
 ConformationPopup* KX_Popup::partsOf(vl::GameObject* g, const char* path, bool withRate) {
     if (!g) return nullptr;

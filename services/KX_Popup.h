@@ -53,7 +53,6 @@ public:
     void OnExitRate();
 
 private:
-    vl::GameObject* popup(vl::ObjectRef& field, const char* path, const char* name);
     ConformationPopup* partsOf(vl::GameObject* popup, const char* path, bool withRate);
     static void run(const Action& a);
 

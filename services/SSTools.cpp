@@ -1,17 +1,8 @@
 #include "services/SSTools.h"
 
+#include "platform/ui_art.h"
+
 namespace vorland {
-
-namespace {
-
-vl::GameObject* firstChild(vl::GameObject* g) {
-    if (!g) return nullptr;
-    for (const vl::ObjectRef& c : g->children())
-        if (vl::GameObject* o = c.get()) return o;
-    return nullptr;
-}
-
-}  // namespace
 
 float SSTools::lifetime(Time time) {
     switch (time) {
@@ -24,8 +15,8 @@ float SSTools::lifetime(Time time) {
 void SSTools::ShowMessage(vl::Engine& e, const std::string& msg, Position position, Time time) {
     vl::GameObject* t = e.loadResource(kTemplatePath);  // a missing one is the engine's one log line
     if (!t) return;
-    vl::GameObject* panel = firstChild(t);
-    vl::GameObject* holder = firstChild(firstChild(panel));
+    vl::GameObject* panel = vl::firstChild(t);
+    vl::GameObject* holder = vl::firstChild(vl::firstChild(panel));
     auto* rect = panel ? panel->getComponent<vl::UiRect>() : nullptr;
     auto* text = holder ? holder->getComponent<vl::UiText>() : nullptr;
     if (!rect || !text) {
