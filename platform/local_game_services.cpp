@@ -205,7 +205,7 @@ public:
 
     StoreStatus achievements(const std::string& player, std::vector<Unlocked>& out) {
         out.clear();
-        Stmt s(db_, "SELECT achievement, unlocked_at FROM gs_achievements WHERE player = ?1 ORDER BY unlocked_at, achievement");
+        Stmt s(db_, "SELECT achievement, unlocked_at FROM gs_achievements WHERE player = ?1 ORDER BY rowid");
         if (!s.ok()) return fail();
         sqlite3_bind_text(s.get(), 1, player.data(), static_cast<int>(player.size()), SQLITE_TRANSIENT);
         size_t skipped = 0;

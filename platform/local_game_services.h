@@ -19,6 +19,7 @@
 //   The time span and collection are accepted but the local board has one of each (all-time,
 //   public).
 // - Achievements: unlocking stores the id with the time it was first unlocked; again is success.
+//   The screen lists them in the order they were first unlocked.
 // - Identifiers: 1 to 256 bytes, any bytes, stored as data; others fail ("Invalid ... id").
 //   Scores must be >= 0.
 // - Screens: showLeaderboards and showAchievements draw full-screen panels with the interface

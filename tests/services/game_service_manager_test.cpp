@@ -68,10 +68,12 @@ TEST_F(GameServiceManagerTest, ANewSignInLogsAndReadsNothing) {
 }
 
 TEST_F(GameServiceManagerTest, ShowsWhileSignedOutOnlySignIn) {
-    for (auto show : {&GameServiceManager::ShowLeaderboard, &GameServiceManager::ShowAchievement}) {
+    for (bool leaderboard : {true, false}) {
+        SCOPED_TRACE(leaderboard);
         client->setSignedIn(false);
         client->clearRequests();
-        (gs->*show)();
+        if (leaderboard) gs->ShowLeaderboard();
+        else gs->ShowAchievement();
         client->deliverAll();  // the sign-in succeeds: still no screen
         EXPECT_EQ(kinds(), std::vector<Kind>{Kind::SignIn});
         EXPECT_TRUE(client->isSignedIn());
