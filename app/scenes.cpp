@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/scenes.h"
+#include "content/services_gallery.h"
 #include "content/test_scene.h"
 #include "platform/engine.h"
 
@@ -11,6 +12,8 @@ namespace vorland {
 void registerScenes(vl::Engine& engine, const SceneSelection& selection) {
     if (selection.testScene) engine.registerScene(std::string(kTestSceneName), 0, buildTestScene);
     registerGameScenes(engine);
+    // After the game's scenes, so only --scene reaches it.
+    content::registerServicesGallery(engine);
 }
 
 bool startFirstScene(vl::Engine& engine) {

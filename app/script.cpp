@@ -295,6 +295,11 @@ std::optional<vl::Vec2> screenPointOf(vl::Engine& engine, const std::string& nam
         error = "no active object named " + inQuotes(name);
         return std::nullopt;
     }
+    // An interface object: the centre of its rectangle on screen.
+    if (auto* rect = obj->getComponent<vl::UiRect>(); rect && rect->enabled()) {
+        const vl::Rect r = rect->screenRect();
+        return vl::Vec2(r.x + r.w / 2, r.y + r.h / 2);
+    }
     vl::Vec3 centre = obj->transform().position();
     vl::Vec3 lo, hi;
     if (auto* col = obj->getComponent<vl::BoxCollider>(); col && col->enabled()) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/kx_templates.h"
 #include "content/menu_scenes.h"
 #include "content/run_layout.h"
 #include "content/run_scenes.h"
@@ -16,6 +17,7 @@ void registerGameScenes(vl::Engine& engine) {
     content::registerTraffic(engine);
     content::registerPickups(engine);
     content::registerScenery(engine);
+    content::registerServiceTemplates(engine);
     content::registerSplashScene(engine);
     content::registerMenuScene(engine);
     engine.registerScene(std::string(content::kHighwayScene), content::kHighwayBuildIndex,

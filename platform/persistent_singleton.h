@@ -40,6 +40,19 @@ public:
     void onDestroy() override { forget(); }
     void onApplicationQuit() override { forget(); }
 
+protected:
+    // The wake-up rule of managers that keep the first of their kind: the first to wake is
+    // recorded in `first` and survives scene changes; a later one destroys its own object.
+    void keepFirstOfKind(CompRef<T>& first) {
+        Engine& e = this->engine();
+        if (!first) {
+            first = static_cast<T*>(this);
+            e.dontDestroyOnLoad(&this->gameObject());
+        } else {
+            e.destroy(&this->gameObject());
+        }
+    }
+
 private:
     void forget() {
         SingletonStatics& s = this->engine().template statics<SingletonStatics>();

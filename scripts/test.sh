@@ -29,10 +29,11 @@ fi
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
   ctest --test-dir "$sanitize_dir" --output-on-failure -j "$jobs"
 
-# The ads handlers may arrive on other threads: those tests also run under ThreadSanitizer.
+# The ads and game-services handlers may arrive on other threads: those tests also run under
+# ThreadSanitizer.
 tsan_dir="${TSAN_BUILD_DIR:-build-tsan}"
-echo "== ThreadSanitizer: the ads handler threads ($tsan_dir)"
+echo "== ThreadSanitizer: the ads and game-services handler threads ($tsan_dir)"
 cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAND_TSAN=ON -DVORLAND_WERROR="$werror" \
   -DVORLAND_BUILD_BENCH=OFF >/dev/null
 ninja -C "$tsan_dir" tests/services_tests
-TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" ctest --test-dir "$tsan_dir" --output-on-failure -R '^AdsThreads\.'
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" ctest --test-dir "$tsan_dir" --output-on-failure -R '^(AdsThreads|GameServicesThreads)\.'

@@ -1,40 +1,17 @@
 #include "services/AdsManager.h"
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/service_context.h"
+
 namespace vorland {
 
-// What the handlers may reach from any thread. The engine's log is used only while the statics
-// record lives (its destructor detaches first, waiting for a write in progress); the client is
-// held weakly, so handlers stored inside the client keep no cycle alive.
-struct AdsContext {
-    explicit AdsContext(vl::Log& l) : log(&l) {}
-
-    bool write(std::string_view line) {
-        std::lock_guard<std::mutex> lock(mu);
-        if (!log) return false;
-        log->write(line);
-        return true;
-    }
-    std::shared_ptr<vl::AdsClient> client() {
-        std::lock_guard<std::mutex> lock(mu);
-        return log ? weakClient.lock() : nullptr;
-    }
-    void setClient(const std::shared_ptr<vl::AdsClient>& c) {
-        std::lock_guard<std::mutex> lock(mu);
-        weakClient = c;
-    }
-    void detach() {
-        std::lock_guard<std::mutex> lock(mu);
-        log = nullptr;
-        weakClient.reset();
-    }
-
-    std::mutex mu;
-    vl::Log* log;
-    std::weak_ptr<vl::AdsClient> weakClient;
+// What the handlers may reach from any thread: the engine's log and the client (see
+// vl::ServiceContext). The ads handlers run where the client delivers them; they only log and ask
+// the thread-safe client for more.
+struct AdsContext : vl::ServiceContext<vl::AdsClient> {
+    using ServiceContext::ServiceContext;
 };
 
 namespace {
@@ -127,16 +104,7 @@ void AdsManager::registerMethods(vl::Methods<AdsManager>& m) {
     m.add("LoadandShowRewardedVideoAds", &AdsManager::LoadandShowRewardedVideoAds);
 }
 
-void AdsManager::awake() {
-    vl::Engine& e = engine();
-    Statics& s = statics(e);
-    if (!s.Ins) {
-        s.Ins = this;
-        e.dontDestroyOnLoad(&gameObject());
-    } else {
-        e.destroy(&gameObject());
-    }
-}
+void AdsManager::awake() { keepFirstOfKind(statics(engine()).Ins); }
 
 std::shared_ptr<AdsContext> AdsManager::contextFor(const char* operation) {
     Statics& s = statics(engine());

@@ -355,4 +355,82 @@ TEST_F(HeadlessRun, SceneByNameIgnoresCase) {
     EXPECT_EQ(readJson(path("d.json"))["scene"], "testScene");
 }
 
+// The services gallery driven by a script, as a tester would: sign in, submit, sign in again (the
+// score read), unlock, open and close the leaderboards, a popup, a toast, the overlay left to time
+// out, and the exit popup's Quit, which ends the run. A second run on the same data folder finds
+// the stored score.
+const std::string kGalleryScript = R"(# the services gallery, button by button
+{"frame": 5, "pointer": "down", "at": "SignIn"}
+{"frame": 6, "pointer": "up", "at": "SignIn"}
+{"frame": 70, "pointer": "down", "at": "SubmitScore"}
+{"frame": 71, "pointer": "up", "at": "SubmitScore"}
+{"frame": 100, "pointer": "down", "at": "SignIn"}
+{"frame": 101, "pointer": "up", "at": "SignIn"}
+{"frame": 130, "pointer": "down", "at": "UnlockAchievement"}
+{"frame": 131, "pointer": "up", "at": "UnlockAchievement"}
+{"frame": 160, "pointer": "down", "at": "ShowLeaderboard"}
+{"frame": 161, "pointer": "up", "at": "ShowLeaderboard"}
+{"frame": 200, "pointer": "down", "at": "LocalGameServicesClose"}
+{"frame": 201, "pointer": "up", "at": "LocalGameServicesClose"}
+{"frame": 210, "pointer": "down", "at": "PopupOKCancel"}
+{"frame": 211, "pointer": "up", "at": "PopupOKCancel"}
+{"frame": 215, "pointer": "down", "at": "CustomOK"}
+{"frame": 216, "pointer": "up", "at": "CustomOK"}
+{"frame": 220, "pointer": "down", "at": "ToastTop1s"}
+{"frame": 221, "pointer": "up", "at": "ToastTop1s"}
+{"frame": 230, "pointer": "down", "at": "HudTimeout"}
+{"frame": 231, "pointer": "up", "at": "HudTimeout"}
+)";
+
+TEST_F(HeadlessRun, ServicesGalleryScript) {
+    const std::string script = kGalleryScript +
+                               "{\"frame\": 240, \"dump\": \"" + path("toast.json").string() + "\"}\n"
+                               "{\"frame\": 850, \"dump\": \"" + path("timeout.json").string() + "\"}\n"
+                               "{\"frame\": 900, \"pointer\": \"down\", \"at\": \"ShowExitPopup\"}\n"
+                               "{\"frame\": 901, \"pointer\": \"up\", \"at\": \"ShowExitPopup\"}\n"
+                               "{\"frame\": 910, \"pointer\": \"down\", \"at\": \"ExitOK\"}\n"
+                               "{\"frame\": 911, \"pointer\": \"up\", \"at\": \"ExitOK\"}\n";
+    writeFile(path("gallery.jsonl"), script);
+    const std::vector<std::string> args = {"--headless", "--scene", "servicesGallery", "--frames", "2000",
+                                           "--data-dir", path("data").string(), "--script",
+                                           path("gallery.jsonl").string(), "--dump", path("end.json").string()};
+    const Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "####Singed In\n"
+              "Score submitted successfully\n"
+              "####Already Signged In\n"
+              "LB connect score.Value: 1000\n"
+              "LB connect score.Rank: 1\n"
+              "LB connect score.Context: 0\n"
+              "Achievement Unlocked\n"
+              "User closed Leaderboards native view\n"
+              "gallery: OK pressed\n"
+              "gallery: Quit pressed\n");
+    EXPECT_EQ(readJson(path("end.json"))["frame"], 912);  // the exit popup's Quit ended the run
+
+    const json toast = readJson(path("toast.json"));
+    const json* text = object(toast, "Message(Clone)/ToastPanel/ToastContent/ToastText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ((*text)["text"], "A toast at the top, for 1 s");
+    const json* popup = object(toast, "CustomPopup");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ((*popup)["active"], false);  // OK's action hid it
+    const json timeout = readJson(path("timeout.json"));
+    const json* hudMessage = object(timeout, "KX_HUD/HudPanel/MessageArea/HudMessage");
+    ASSERT_NE(hudMessage, nullptr);
+    EXPECT_EQ((*hudMessage)["text"], "Fail !");
+    EXPECT_EQ((*hudMessage)["active"], true);
+
+    // The same data folder: the score is still there.
+    writeFile(path("again.jsonl"), "{\"frame\": 5, \"pointer\": \"down\", \"at\": \"SignIn\"}\n"
+                                   "{\"frame\": 6, \"pointer\": \"up\", \"at\": \"SignIn\"}\n"
+                                   "{\"frame\": 80, \"pointer\": \"down\", \"at\": \"SignIn\"}\n"
+                                   "{\"frame\": 81, \"pointer\": \"up\", \"at\": \"SignIn\"}\n");
+    const Outcome again = run({"--headless", "--scene", "servicesGallery", "--frames", "120", "--data-dir",
+                               path("data").string(), "--script", path("again.jsonl").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("LB connect score.Value: 1000\nLB connect score.Rank: 1\n"), std::string::npos) << again.out;
+}
+
 }  // namespace

@@ -1,0 +1,103 @@
+// Game-services handlers arriving on other threads are run on the main thread, in the manager's
+// update. Built to run under ThreadSanitizer too (-DVORLAND_TSAN=ON).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "platform/game_services.h"
+#include "services/GameServiceManager.h"
+
+using namespace vorland;
+using Kind = vl::ScriptedGameServicesClient::Kind;
+
+namespace {
+
+vl::EngineOptions quiet() {
+    vl::EngineOptions o;
+    o.logToStderr = false;
+    return o;
+}
+
+TEST(GameServicesThreads, HandlersFromOtherThreadsRunInTheNextFrameOnTheMainThread) {
+    vl::Engine e{quiet()};
+    auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
+    client->setSignedIn(true);
+    GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
+    GameServiceManager* gs = GameServiceManager::Instance(e);
+    gs->SigninGameService();
+    gs->SubmitLeaderboardScore("b", 7);
+    client->waitIdle();
+    // Delivered elsewhere, not run yet: only the line written on the main thread.
+    EXPECT_EQ(e.log().lines(), std::vector<std::string>{"####Already Signged In"});
+    EXPECT_EQ(GameServiceManager::statics(e).context->postedCount(), 2u);
+    e.frame(1 / 60.f);
+    EXPECT_EQ(GameServiceManager::statics(e).context->postedCount(), 0u);
+    // The two deliveries may arrive in either order; each handler's lines stay together.
+    auto lines = e.log().lines();
+    ASSERT_EQ(lines.size(), 5u);
+    if (lines[1] == "Score submitted successfully") lines.push_back(lines[1]), lines.erase(lines.begin() + 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"####Already Signged In", "LB connect score.Value: 0", "LB connect score.Rank: 0",
+                                               "LB connect score.Context: 0", "Score submitted successfully"}));
+}
+
+TEST(GameServicesThreads, ManyRequestsWhileFramesRun) {
+    vl::Engine e{quiet()};
+    auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
+    client->setSignedIn(true);
+    GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
+    GameServiceManager* gs = GameServiceManager::Instance(e);
+    for (int i = 0; i < 200; ++i) {
+        gs->SubmitLeaderboardScore("b", i);
+        gs->UnlockAchievement("a");
+        gs->ShowLeaderboard();
+        e.frame(1 / 60.f);
+    }
+    client->waitIdle();
+    e.frame(1 / 60.f);
+    EXPECT_EQ(e.log().count("Score submitted successfully"), 200u);
+    EXPECT_EQ(e.log().count("Achievement Unlocked"), 200u);
+    EXPECT_EQ(e.log().count("User closed Leaderboards native view"), 200u);
+}
+
+TEST(GameServicesThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls) {
+    vl::Engine e{quiet()};
+    auto client = std::make_shared<vl::ScriptedGameServicesClient>();
+    GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
+    GameServiceManager* gs = GameServiceManager::Instance(e);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        while (!done.load()) client->deliverAll();
+        client->deliverAll();
+    });
+    for (int i = 0; i < 300; ++i) {
+        gs->SigninGameService();
+        gs->ShowAchievement();
+        e.frame(1 / 60.f);
+    }
+    done = true;
+    worker.join();
+    e.frame(1 / 60.f);
+    EXPECT_EQ(client->pending(), 0u);
+    EXPECT_EQ(e.log().count("####Singed In"), client->count(Kind::SignIn));
+    EXPECT_EQ(e.log().count("####Already Signged In"), client->count(Kind::LoadScore));
+}
+
+TEST(GameServicesThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
+    auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
+    for (int round = 0; round < 20; ++round) {
+        auto e = std::make_unique<vl::Engine>(quiet());
+        GameServiceManager::setClientFactory(*e, [client](vl::Engine&) { return client; });
+        GameServiceManager* gs = GameServiceManager::Instance(*e);
+        gs->SigninGameService();
+        gs->UnlockAchievement("a");
+        e.reset();  // handlers in flight find the context cut off and do nothing
+        client->waitIdle();
+        client->setSignedIn(false);
+    }
+    EXPECT_EQ(client->count(Kind::SignIn), 20u);
+}
+
+}  // namespace
