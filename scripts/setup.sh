@@ -45,6 +45,8 @@ packages=(
   fonts-dejavu-core
   # a display for window tests on machines without one
   xvfb mesa-utils
+  # the catalogue test server (scripts/catalogue-server.sh) and the fuzzing of what the network sends
+  nginx openssl python3 clang libclang-rt-14-dev
   # tools, tests and benchmarks
   cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
 )
