@@ -202,6 +202,11 @@ std::optional<vl::Vec2> screenPointOf(vl::Engine& engine, const std::string& nam
         error = "no active object named " + inQuotes(name);
         return std::nullopt;
     }
+    // An interface rectangle is on the screen itself.
+    if (const auto* r = obj->getComponent<vl::UiRect>(); r && r->enabled()) {
+        const vl::Rect sr = r->screenRect();
+        return vl::Vec2(sr.x + sr.w * 0.5f, sr.y + sr.h * 0.5f);
+    }
     vl::Vec3 centre = obj->transform().position();
     vl::Vec3 lo, hi;
     if (auto* col = obj->getComponent<vl::BoxCollider>(); col && col->enabled()) {

@@ -166,7 +166,7 @@ void AssetLoader::fetchText(const std::string& url, const Form& form, bool backu
         return;
     }
     AssetRequest request{url, true, encodeForm(form), kMaxTextBytes};
-    std::string key = "asset:text:" + url + "\n" + request.body;
+    std::string key = "asset:text:" + url + " " + request.body;  // neither holds a space or a newline
     std::weak_ptr<AssetLoader*> weak = self_;
     transport_->start(std::move(request), [weak, url, key = std::move(key), backup, onText = std::move(onText)](
                                               AssetResponse r) {

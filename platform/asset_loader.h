@@ -18,7 +18,7 @@
 //
 // The cache lives in the stored settings' blob table (Settings::setBlob: its own table, written in
 // its own transaction, crash-safe like the integers). Keys:
-//     "asset:text:<url>\n<posted body>"   the last reply the handler accepted (backup)
+//     "asset:text:<url> <posted body>"    the last reply the handler accepted (backup)
 //     "asset:image:<url>"                 the image's bytes as downloaded
 //     "asset:index"                       every key above, one a line, so deleteAll finds them
 // Stored times are seconds since the Unix epoch (the clock can be replaced for tests). A cached
