@@ -30,7 +30,7 @@ build() {
 for t in "${targets[@]}"; do
   case "$t" in
     reply_reader) build reply_reader services/MoreAppsData.cpp platform/json_reader.cpp ;;
-    icon_decode) LIBS=-lstb build icon_decode platform/image_decode.cpp ;;
+    icon_decode) LIBS="-lstb -lz" build icon_decode platform/image_decode.cpp ;;
     *) echo "fuzz.sh: unknown target '$t'" >&2; exit 2 ;;
   esac
 done
