@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/dump.h"
+#include "app/network.h"
 #include "app/scenes.h"
 #include "app/script.h"
 #include "platform/engine.h"
@@ -43,6 +44,7 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
     eo.logToStderr = false;
     eo.logToStdout = true;
     auto engine = std::make_unique<vl::Engine>(eo);
+    connectAssetLoader(*engine, true);
     if (!startScenes(*engine, options, err)) return 2;
     Autopilot pilot;
 

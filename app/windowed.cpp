@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/autopilot.h"
+#include "app/network.h"
 #include "app/scenes.h"
 #include "frontend/ShareService.h"
 #include "platform/backends/gl/gl_renderer.h"
@@ -31,6 +32,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     eo.dataDir = dataDir;
     auto engine = std::make_unique<vl::Engine>(eo);
     engine->setUrlOpener(std::make_unique<vl::DesktopUrlOpener>(engine->log()));
+    connectAssetLoader(*engine, false);
 
     if (!startScenes(*engine, options, err)) return 2;
 

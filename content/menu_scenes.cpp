@@ -11,6 +11,7 @@
 
 #include "content/library.h"
 #include "content/meshes.h"
+#include "content/more_apps.h"
 #include "content/run_layout.h"
 #include "content/templates.h"
 #include "frontend/LoadingSpin.h"
@@ -635,6 +636,7 @@ void buildMenuScene(vl::Engine& e) {
     buildLevelSelection(e, p.levels, cam, p);
     buildLoading(e, p.loading);
     for (vl::GameObject* hidden : {p.store, p.garage, p.buy, p.freeCoins, p.levels, p.loading}) hidden->setActive(false);
+    buildMoreApps(e, e.find("MoreApps"));
 }
 
 void registerMenuScene(vl::Engine& e) { e.registerScene(std::string(kMenuScene), kMenuBuildIndex, buildMenuScene); }

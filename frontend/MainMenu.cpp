@@ -3,12 +3,14 @@
 #include <string>
 
 #include "frontend/StoreListing.h"
+#include "services/MoreApps.h"
 
 namespace vorland {
 
 void MainMenu::start() { engine().log().write(gameObject().name()); }
 
 void MainMenu::update() {
+    if (MoreApps::popupHasInput(engine())) return;  // the more-apps popup over the menu has the input
     if (!menu::pollPointer(*this)) return;
     if (engine().input().keyDown(vl::Key::Escape)) engine().quit();
 }
@@ -45,7 +47,8 @@ void MainMenu::MouseUp(vl::Vec3 position) {
     } else if (name == "Quit") {
         e.quit();
     } else if (name == "MoreApps") {
-        e.log().write("MoreApps: the more-apps catalogue is not available yet");
+        if (MoreApps* catalogue = MoreApps::Instance(e)) catalogue->ShowMoreApps();
+        else e.log().write("MoreApps: no more-apps catalogue in this process");
     }
 }
 

@@ -13,9 +13,10 @@
 //       "more"     the share dialog with MakeSharingBuilder()'s request; its outcome is ignored
 //       "RateUs"   the store listing URL (StoreListing.h) goes to the engine's URL opener
 //       "Quit"     the application quits
-//       "MoreApps" one log line, "MoreApps: the more-apps catalogue is not available yet"
+//       "MoreApps" ShowMoreApps() on the live catalogue (services/MoreApps.h); without one, a log line
 //     "more", "RateUs" and "MoreApps" leave this panel open.
-// Once before its first frame it logs its object's name.
+// Once before its first frame it logs its object's name. While the more-apps popup has the input
+// (MoreApps::popupHasInput) the panel ignores the pointer and the back key.
 //
 // The drag flag: on this platform the engine's interface event stream stands in for the signal.
 // onGui sees every event of a frame in order (pointer down, up and drag, keys, then Layout and

@@ -59,6 +59,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), random_(op
     audio_ = std::make_unique<Audio>(*this);
     tweens_ = std::make_unique<Tweens>(*this);
     urlOpener_ = std::make_unique<RecordingUrlOpener>(log_);
+    assets_ = std::make_unique<AssetLoader>(*settings_, log_, std::make_unique<OfflineTransport>());
     schedules_.reserve(256);
     dueScratch_.reserve(256);
 }
@@ -68,6 +69,7 @@ Engine::~Engine() {
     clearKept();
     // Subsystems go before the objects' storage: they may still hold handles, never pointers.
     tweens_.reset();
+    assets_.reset();
 }
 
 void Engine::shutdown() {
@@ -123,6 +125,7 @@ void Engine::frame(float dt) {
     // 2. input
     input_.beginFrame();
     ui_->processInput();
+    assets_->poll();
 
     // 3. start, including components created by other starts (they join the list behind)
     for (size_t k = 0; k < pendingStart_.size(); ++k) {

@@ -8,7 +8,7 @@
 //
 // One call to frame(dt) runs these phases, each over the components in creation order:
 //    1. apply a pending scene load
-//    2. latch input for this frame; route the pointer to interface buttons
+//    2. latch input for this frame; route the pointer to interface buttons; poll the asset loader
 //    3. start, for live components not yet started (also those created during this phase)
 //    4. fixed steps on the scaled clock (0.02 s each, at most Time::kMaxFixedStepsPerFrame):
 //       fixedUpdate, then the physics step and its begin events
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/asset_loader.h"
 #include "platform/audio.h"
 #include "platform/component.h"
 #include "platform/event.h"
@@ -84,6 +85,8 @@ public:
     ApplicationState& app() { return app_; }
     UrlOpener& urlOpener() { return *urlOpener_; }
     void setUrlOpener(std::unique_ptr<UrlOpener> o) { urlOpener_ = std::move(o); }
+    // The remote-asset loader, polled once a frame right after input; it starts offline.
+    AssetLoader& assets() { return *assets_; }
     const EngineOptions& options() const { return options_; }
 
     // --- the frame loop ---------------------------------------------------------------------
@@ -274,6 +277,7 @@ private:
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Tweens> tweens_;
     std::unique_ptr<UrlOpener> urlOpener_;
+    std::unique_ptr<AssetLoader> assets_;  // after settings_: it goes first
 
     std::vector<ObjSlot> objects_;
     std::vector<uint32_t> freeObjects_;

@@ -52,6 +52,8 @@ void Input::beginFrame() {
     pointerHeld_ = rawHeld_;
     pointer_ = rawPointer_;
     pendingDown_ = pendingUp_ = pendingDrag_ = false;
+    scroll_ = pendingScroll_;
+    pendingScroll_ = {0, 0};
 
     for (auto& s : keys_) {
         // A press and a release between two frames are both reported.

@@ -48,6 +48,8 @@ public:
     // In units of standard gravity; x > 0 when the device is tilted right.
     Vec3 acceleration() const { return accel_; }
     const std::vector<GuiEvent>& guiEvents() const { return gui_; }
+    // Mouse-wheel motion of this frame in wheel steps (+y: turned away from the player, "up").
+    Vec2 scrollDelta() const { return scroll_; }
 
     // --- what a backend writes between frames ------------------------------------------------
     void setPointer(bool held, Vec2 position);
@@ -55,6 +57,7 @@ public:
     void setKey(Key k, bool held);
     void setAcceleration(Vec3 a) { accel_ = a; }
     void setAccelerationX(float x) { accel_.x = x; }
+    void addScroll(Vec2 steps) { pendingScroll_ += steps; }
 
     // Called by the engine at the start of each frame.
     void beginFrame();
@@ -73,6 +76,7 @@ private:
     Vec2 rawPointer_{0, 0};
     Vec3 accel_{0, 0, 0};
     std::vector<GuiEvent> gui_;
+    Vec2 scroll_{0, 0}, pendingScroll_{0, 0};
     std::vector<GuiEvent> pendingGui_;
 };
 

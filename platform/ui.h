@@ -98,6 +98,9 @@ public:
     Vec2 normalizedPosition() const { return normalized_; }
     // Clamps to 0..1 and places the content at once.
     void setNormalizedPosition(Vec2 p);
+    // Shows more of the content's top (pixels.y > 0) or right (pixels.x > 0) end by that many
+    // screen pixels, within the ends (wheel and arrow-key scrolling).
+    void scrollBy(Vec2 pixels) { drag(-pixels); }
     void visitRefs(RefVisitor& v) override { v(content); }
     void lateUpdate() override;  // dragging with the pointer and placing the content
     void onDisable() override;

@@ -41,10 +41,12 @@ done
 packages=(
   # libraries the game builds against
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libglm-dev libbullet-dev nlohmann-json3-dev
-  libcurl4-openssl-dev libsqlite3-dev libstb-dev libtweeny-dev libcpp-httplib-dev libssl-dev
+  libcurl4-openssl-dev libsqlite3-dev libstb-dev libtweeny-dev libcpp-httplib-dev libssl-dev zlib1g-dev
   fonts-dejavu-core
   # a display for window tests on machines without one
   xvfb mesa-utils
+  # the catalogue test server (scripts/catalogue-server.sh) and the fuzzing of what the network sends
+  nginx openssl python3 clang libclang-rt-14-dev
   # tools, tests and benchmarks
   cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
 )

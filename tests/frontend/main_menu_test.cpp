@@ -108,8 +108,18 @@ TEST(MainMenu, RateOpensTheStoreListingAndQuitQuits) {
     m.click("RateUs");
     EXPECT_EQ(m.opened(), std::vector<std::string>{storeListingUrl(m.e())});
     EXPECT_TRUE(m.shown("MainMenuPanel"));
+    // Offline the more-apps button stays hidden; shown, a press asks the catalogue again.
+    EXPECT_FALSE(m.shown("MoreApps"));
+    m.any("MoreApps")->setActive(true);
+    m.frames(fronttest::kSettleFrames);
+    auto syncs = [&] {
+        size_t n = 0;
+        for (const std::string& line : m.e().log().lines()) n += line.rfind("GetMoreApps Initialized..", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(syncs(), 1u);
     m.click("MoreApps");
-    EXPECT_TRUE(m.e().log().contains("MoreApps: the more-apps catalogue is not available yet"));
+    EXPECT_EQ(syncs(), 2u);
     EXPECT_TRUE(m.shown("MainMenuPanel"));
     EXPECT_FALSE(m.e().quitRequested());
     m.click("Quit");
@@ -127,6 +137,8 @@ TEST(MainMenu, ThePressedFaceShowsUntilTheNextRelease) {
     m.press("RateUs");
     EXPECT_TRUE(m.facePressed(3));
     EXPECT_TRUE(m.e().log().contains("mouse hit on RateUs"));
+    m.any("MoreApps")->setActive(true);  // shown (the catalogue is offline here)
+    m.frames(fronttest::kSettleFrames);
     m.press("MoreApps");  // clicks, but has no face to press
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(m.facePressed(i), i == 3) << i;
     m.up({5, 700});  // over nothing: released, nothing fires

@@ -307,6 +307,11 @@ struct DesktopWindow::Impl {
             pointer = mouseToScreen(e.button.x, e.button.y);
             input.setPointer(mouseHeld, pointer);
             break;
+        case SDL_MOUSEWHEEL:
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            input.addScroll(Vec2(e.wheel.preciseX, e.wheel.preciseY) *
+                            (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || touchHeld) break;
             pointer = mouseToScreen(e.motion.x, e.motion.y);

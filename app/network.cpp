@@ -1,0 +1,20 @@
+#include "app/network.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/curl_transport.h"
+#include "services/MoreApps.h"
+
+namespace vorland {
+
+void connectAssetLoader(vl::Engine& engine, bool headless) {
+    if (headless) {
+        const char* url = std::getenv(std::string(MoreApps::kUrlVariable).c_str());
+        if (!url || !*url) return;
+    }
+    engine.assets().setTransport(std::make_unique<vl::CurlTransport>(engine.log(), vl::CurlConfig::fromEnvironment()));
+}
+
+}  // namespace vorland

@@ -1,0 +1,147 @@
+#include "content/more_apps.h"
+
+#include <string>
+
+#include "platform/ui_layout.h"
+#include "services/AppCard.h"
+#include "services/AppCardPool.h"
+#include "services/MoreApps.h"
+
+namespace vorland::content {
+
+namespace {
+
+using vl::Color;
+using vl::Vec2;
+
+constexpr Color kDim{0.0f, 0.0f, 0.0f, 0.62f};
+constexpr Color kPanel{0.07f, 0.09f, 0.16f, 1};
+constexpr Color kPanelEdge{0.3f, 0.4f, 0.58f, 1};
+constexpr Color kWell{0.04f, 0.05f, 0.1f, 1};
+constexpr Color kCard{0.13f, 0.17f, 0.27f, 1};
+constexpr Color kTitle{1.0f, 0.82f, 0.2f, 1};
+constexpr Color kText{1, 1, 1, 1};
+constexpr Color kMuted{0.68f, 0.74f, 0.85f, 1};
+constexpr Color kInstall{0.13f, 0.62f, 0.3f, 1};
+constexpr Color kClose{0.82f, 0.18f, 0.16f, 1};
+
+constexpr Vec2 kPanelSize{820, 620};
+constexpr Vec2 kCardSize{740, 118};
+
+vl::UiRect* rect(vl::GameObject* g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 at, Vec2 size) {
+    auto* r = g->addComponent<vl::UiRect>();
+    r->anchorMin = anchorMin;
+    r->anchorMax = anchorMax;
+    r->pivot = pivot;
+    r->anchoredPosition = at;
+    r->sizeDelta = size;
+    return r;
+}
+
+vl::UiImage* image(vl::GameObject* g, Color c, bool takesPointer = true) {
+    auto* i = g->addComponent<vl::UiImage>();
+    i->color = c;
+    i->raycastTarget = takesPointer;
+    return i;
+}
+
+vl::UiText* text(vl::GameObject* g, const std::string& s, float size, Color c, vl::UiAlign align) {
+    auto* t = g->addComponent<vl::UiText>();
+    t->text = s;
+    t->fontSize = size;
+    t->color = c;
+    t->align = align;
+    return t;
+}
+
+// A caption filling its button.
+void caption(vl::Engine& e, vl::GameObject* button, const std::string& name, const std::string& s, float size) {
+    vl::GameObject* g = e.createObject(name, button);
+    rect(g, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    text(g, s, size, kText, vl::UiAlign::Center);
+}
+
+vl::GameObject* cardTemplate(vl::Engine& e) {
+    vl::GameObject* card = e.createTemplate("AppCard");
+    rect(card, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, kCardSize);
+    image(card, kCard);
+    auto* c = card->addComponent<AppCard>();
+
+    vl::GameObject* icon = e.createObject("AppIcon", card);
+    rect(icon, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {14, 0}, {92, 92});
+    c->Img_icon = image(icon, kText, false);
+
+    vl::GameObject* name = e.createObject("AppName", card);
+    rect(name, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, 20}, {400, 42});
+    c->txt_appname = text(name, "", 30, kText, vl::UiAlign::Left);
+
+    vl::GameObject* info = e.createObject("AppInfo", card);
+    rect(info, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, -22}, {400, 36});
+    c->txt_appsubtitle = text(info, "", 22, kMuted, vl::UiAlign::Left);
+
+    vl::GameObject* install = e.createObject("AppInstall", card);
+    rect(install, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-16, 0}, {176, 64});
+    image(install, kInstall);
+    c->btn_instal = install->addComponent<vl::UiButton>();
+    caption(e, install, "AppInstallText", "INSTALL", 26);
+
+    card->setActive(false);
+    return card;
+}
+
+}  // namespace
+
+void buildMoreApps(vl::Engine& e, vl::GameObject* button) {
+    vl::GameObject* root = e.createObject("MoreAppsCatalogue");
+
+    vl::GameObject* popup = e.createObject("MoreAppsPopup", root);
+    rect(popup, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    image(popup, kDim);
+
+    vl::GameObject* edge = e.createObject("MoreAppsPanelEdge", popup);
+    rect(edge, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, kPanelSize + Vec2(8, 8));
+    image(edge, kPanelEdge);
+    vl::GameObject* panel = e.createObject("MoreAppsPanel", popup);
+    rect(panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, kPanelSize);
+    image(panel, kPanel);
+
+    vl::GameObject* title = e.createObject("MoreAppsTitle", panel);
+    rect(title, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -22}, {560, 64});
+    text(title, "MORE GAMES", 40, kTitle, vl::UiAlign::Center);
+
+    vl::GameObject* close = e.createObject("MoreAppsClose", panel);
+    rect(close, {1, 1}, {1, 1}, {1, 1}, {-18, -20}, {68, 68});
+    image(close, kClose);
+    auto* closeButton = close->addComponent<vl::UiButton>();
+    closeButton->onClick.push_back({root->ref(), "Btn_Close"});
+    caption(e, close, "MoreAppsCloseText", "X", 38);
+
+    // The list: 110 units below the panel's top, 20 above its bottom, 20 in from the sides.
+    vl::GameObject* viewport = e.createObject("MoreAppsViewport", panel);
+    auto* viewRect = rect(viewport, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -45}, {-40, -130});
+    viewRect->clipsChildren = true;
+    image(viewport, kWell);
+    auto* scroll = viewport->addComponent<vl::UiScrollView>();
+    scroll->horizontal = false;
+    scroll->vertical = true;
+
+    vl::GameObject* content = e.createObject("MoreAppsContent", viewport);
+    rect(content, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0});
+    auto* layout = content->addComponent<vl::UiVerticalLayout>();
+    layout->padding = 12;
+    layout->spacing = 12;
+    auto* pool = content->addComponent<AppCardPool>();
+    pool->PrefebAppCard = cardTemplate(e);
+    scroll->content = content;
+
+    popup->setActive(false);
+
+    auto* more = root->addComponent<MoreApps>();
+    more->MoreappID = kMoreappID;
+    more->BtnMoreApps = button;
+    more->scrollParent = content;
+    more->morepopup = popup;
+    more->scrollmoreapps = scroll;
+}
+
+}  // namespace vorland::content

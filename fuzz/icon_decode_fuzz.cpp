@@ -1,0 +1,23 @@
+// libFuzzer target: the icon path (signature check, size check, stb_image decode, flip into a
+// texture) on arbitrary bytes, as they may come from the network or a damaged cache.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/image_decode.h"
+#include "platform/render.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string error;
+    std::shared_ptr<vl::Texture> t =
+        vl::decodeImage(std::string_view(reinterpret_cast<const char*>(data), size), error, 256);
+    if (t) {
+        if (t->width <= 0 || t->height <= 0 || t->width > 256 || t->height > 256) __builtin_trap();
+        if (t->rgba.size() != static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4) __builtin_trap();
+    } else if (error.empty()) {
+        __builtin_trap();
+    }
+    return 0;
+}

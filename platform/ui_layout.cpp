@@ -1,0 +1,28 @@
+#include "platform/ui_layout.h"
+
+#include "platform/game_object.h"
+#include "platform/ui.h"
+
+namespace vl {
+
+void UiVerticalLayout::arrange() {
+    UiRect* own = gameObject().getComponent<UiRect>();
+    if (!own) return;
+    float y = padding;
+    bool any = false;
+    for (const ObjectRef& ref : gameObject().children()) {
+        GameObject* child = ref.get();
+        if (!child || !child->activeSelf()) continue;
+        UiRect* r = child->getComponent<UiRect>();
+        if (!r) continue;
+        if (any) y += spacing;
+        r->anchorMin = r->anchorMax = Vec2(0.5f, 1.0f);
+        r->pivot = Vec2(0.5f, 1.0f);
+        r->anchoredPosition = Vec2(0.0f, -y);
+        y += r->sizeDelta.y * child->transform().localScale().y;
+        any = true;
+    }
+    own->sizeDelta.y = y + padding;
+}
+
+}  // namespace vl

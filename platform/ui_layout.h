@@ -1,0 +1,23 @@
+#pragma once
+// UiVerticalLayout: stacks the active child rectangles of its object from the top down, each
+// centred across, with padding above the first and spacing between them, and makes its own
+// rectangle as tall as the stack (sizeDelta.y) so a scroll view knows how far it scrolls.
+// Each child is anchored and pivoted at its parent's top centre; its own size stays its own.
+// Runs when enabled and in update, before the scroll views place their content in late update.
+
+#include "platform/component.h"
+
+namespace vl {
+
+class UiVerticalLayout : public Behaviour<UiVerticalLayout> {
+public:
+    float padding = 0;  // canvas units above the first child and below the last
+    float spacing = 0;  // canvas units between two children
+
+    void onEnable() override { arrange(); }  // laid out before the first frame it is seen in
+    void update() override { arrange(); }
+    // Lays the children out now.
+    void arrange();
+};
+
+}  // namespace vl

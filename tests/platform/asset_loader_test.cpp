@@ -1,0 +1,257 @@
+// The remote-asset loader over a scripted transport: delivery on poll, the stored reply as a
+// backup, the image cache and its lifetime, deleting every cached entry, refused URLs, size caps
+// and a damaged cache.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/asset_loader.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/settings.h"
+
+using namespace vl;
+
+namespace {
+
+// A 2x1 PNG: a red pixel, then a blue one.
+constexpr unsigned char kPngBytes[] = {0x89,0x50,0x4e,0x47,0x0d,0x0a,0x1a,0x0a,0x00,0x00,0x00,0x0d,0x49,0x48,0x44,0x52,0x00,0x00,0x00,0x02,0x00,0x00,0x00,0x01,0x08,0x02,0x00,0x00,0x00,0x7b,0x40,0xe8,0xdd,0x00,0x00,0x00,0x0d,0x49,0x44,0x41,0x54,0x78,0x9c,0x63,0xf8,0xcf,0x00,0x04,0xff,0x01,0x07,0x00,0x01,0xff,0xe2,0x23,0x9e,0x59,0x00,0x00,0x00,0x00,0x49,0x45,0x4e,0x44,0xae,0x42,0x60,0x82};
+const std::string kPng(reinterpret_cast<const char*>(kPngBytes), sizeof kPngBytes);
+
+struct Fixture {
+    Log log;
+    Settings settings{"", log};
+    ScriptedTransport* net = nullptr;
+    int64_t clock = 1'700'000'000;
+    std::unique_ptr<AssetLoader> loader;
+
+    Fixture() {
+        log.setStderr(false);
+        auto t = std::make_unique<ScriptedTransport>();
+        net = t.get();
+        loader = std::make_unique<AssetLoader>(settings, log, std::move(t));
+        loader->setClock([this] { return clock; });
+    }
+    // Asks for a text and records what arrives; the handler accepts what `accept` says.
+    void text(const std::string& url, std::vector<std::string>& got, bool backup = true, bool accept = true) {
+        loader->fetchText(url, {{"app_id", "7"}}, backup, [&got, accept](const std::string& t) {
+            got.push_back(t);
+            return accept;
+        });
+    }
+    void image(const std::string& url, std::vector<std::shared_ptr<Texture>>& got, int64_t life = 86400) {
+        loader->fetchImage(url, life, [&got](std::shared_ptr<Texture> t) { got.push_back(std::move(t)); });
+    }
+};
+
+const std::string kUrl = "https://cat.example/moreapps/appList/list";
+const std::string kIcon = "https://cat.example/icon.png";
+
+}  // namespace
+
+TEST(AssetLoader, PostsTheFormAndDeliversOnlyOnPoll) {
+    Fixture f;
+    std::vector<std::string> got;
+    f.text(kUrl, got);
+    ASSERT_EQ(f.net->calls().size(), 1u);
+    EXPECT_TRUE(f.net->calls()[0].request.post);
+    EXPECT_EQ(f.net->calls()[0].request.body, "app_id=7");
+    EXPECT_EQ(f.net->calls()[0].request.maxBytes, AssetLoader::kMaxTextBytes);
+    f.net->ok(0, "reply");
+    EXPECT_TRUE(got.empty());
+    f.loader->poll();
+    EXPECT_EQ(got, std::vector<std::string>{"reply"});
+    EXPECT_EQ(f.loader->pending(), 0u);
+}
+
+TEST(AssetLoader, AFailedRequestDeliversTheStoredReplyWithOneLogLine) {
+    Fixture f;
+    std::vector<std::string> got;
+    f.text(kUrl, got);
+    f.net->ok(0, "first");
+    f.loader->poll();
+    // Later requests: a failed transfer, an error status, a reply the handler cannot use.
+    f.text(kUrl, got);
+    f.net->fail(1, "Could not connect");
+    f.loader->poll();
+    f.text(kUrl, got);
+    f.net->answer(2, {true, 503, "busy", {}});
+    f.loader->poll();
+    f.text(kUrl, got, true, false);
+    f.net->ok(3, "garbage");
+    f.loader->poll();
+    EXPECT_EQ(got, (std::vector<std::string>{"first", "first", "first", "garbage", "first"}));
+    EXPECT_EQ(f.log.count("asset loader: request to " + kUrl + " failed: Could not connect; using the stored reply"), 1u);
+    EXPECT_EQ(f.log.count("asset loader: request to " + kUrl + " failed: status 503; using the stored reply"), 1u);
+    // The unusable reply did not replace the backup.
+    f.text(kUrl, got);
+    f.net->fail(4);
+    f.loader->poll();
+    EXPECT_EQ(got.back(), "first");
+}
+
+TEST(AssetLoader, WithoutBackupOrStoredReplyAFailureDeliversNothing) {
+    Fixture f;
+    std::vector<std::string> got;
+    f.text(kUrl, got, false);
+    f.net->ok(0, "not kept");
+    f.loader->poll();
+    f.text(kUrl, got, true);
+    f.net->fail(1);
+    f.loader->poll();
+    EXPECT_EQ(got, std::vector<std::string>{"not kept"});
+    EXPECT_EQ(f.log.count("asset loader: request to " + kUrl + " failed: connection refused"), 1u);
+}
+
+TEST(AssetLoader, ImagesAreCachedForTheirLifetime) {
+    Fixture f;
+    std::vector<std::shared_ptr<Texture>> got;
+    f.image(kIcon, got);
+    ASSERT_EQ(f.net->calls().size(), 1u);
+    EXPECT_FALSE(f.net->calls()[0].request.post);
+    f.net->ok(0, kPng);
+    f.loader->poll();
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_TRUE(got[0]);
+    EXPECT_EQ(got[0]->width, 2);
+    EXPECT_EQ(got[0]->height, 1);
+    EXPECT_EQ(got[0]->rgba[0], 255);  // red first: row 0
+    EXPECT_EQ(got[0]->rgba[6], 255);  // then blue
+
+    f.clock += 86399;  // still fresh: no request, delivered at the next poll
+    f.image(kIcon, got);
+    EXPECT_EQ(f.net->calls().size(), 1u);
+    EXPECT_EQ(got.size(), 1u);
+    f.loader->poll();
+    EXPECT_EQ(got.size(), 2u);
+
+    f.clock += 1;  // a day old: fetched again
+    f.image(kIcon, got);
+    EXPECT_EQ(f.net->calls().size(), 2u);
+    f.clock -= 10 * 86400;  // a clock set back does not make the copy fresh for years
+    f.image(kIcon, got);
+    EXPECT_EQ(f.net->calls().size(), 3u);
+}
+
+TEST(AssetLoader, DeleteAllRemovesEveryCachedEntryButNoOtherSetting) {
+    Fixture f;
+    f.settings.setInt("TotalCoins", 12);
+    std::vector<std::string> texts;
+    std::vector<std::shared_ptr<Texture>> images;
+    f.text(kUrl, texts);
+    f.image(kIcon, images);
+    f.image(kIcon + "?b", images);
+    f.net->ok(0, "reply");
+    f.net->ok(1, kPng);
+    f.net->ok(2, kPng);
+    f.loader->poll();
+    ASSERT_TRUE(f.settings.getBlob("asset:image:" + kIcon));
+    f.loader->deleteAll();
+    EXPECT_FALSE(f.settings.getBlob("asset:image:" + kIcon));
+    EXPECT_FALSE(f.settings.getBlob("asset:image:" + kIcon + "?b"));
+    EXPECT_FALSE(f.settings.getBlob("asset:index"));
+    EXPECT_EQ(f.settings.getInt("TotalCoins"), 12);
+    // No backup any more, and icons are fetched again.
+    f.text(kUrl, texts);
+    f.net->fail(3);
+    f.image(kIcon, images);
+    f.loader->poll();
+    EXPECT_EQ(texts.size(), 1u);
+    EXPECT_EQ(f.net->calls().size(), 5u);
+}
+
+TEST(AssetLoader, ARequestUnderWayWhenTheCacheIsClearedStoresItsReplyAfterwards) {
+    Fixture f;
+    std::vector<std::string> got;
+    f.text(kUrl, got);
+    f.loader->deleteAll();
+    f.net->ok(0, "fresh");
+    f.loader->poll();
+    f.text(kUrl, got);
+    f.net->fail(1);
+    f.loader->poll();
+    EXPECT_EQ(got, (std::vector<std::string>{"fresh", "fresh"}));
+}
+
+TEST(AssetLoader, RefusesEveryUrlButHttpsWithOneLogLine) {
+    const char* refused[] = {"http://cat.example/list", "file:///etc/passwd", "ftp://cat.example/x", "cat.example/x",
+                             "https://", "https:///path", "https://cat.example/a b", "https://cat.example/\n", ""};
+    for (const char* url : refused) {
+        Fixture f;
+        std::vector<std::string> texts;
+        std::vector<std::shared_ptr<Texture>> images;
+        f.text(url, texts);
+        f.image(url, images);
+        f.loader->poll();
+        EXPECT_TRUE(f.net->calls().empty()) << url;
+        EXPECT_EQ(f.log.lines().size(), 2u) << url;
+        for (const std::string& line : f.log.lines())
+            EXPECT_NE(line.find(": only https URLs are fetched"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(isHttpsUrl("HTTPS://Cat.Example:8443/x?y=1"));
+}
+
+TEST(AssetLoader, IconsThatAreNotImagesOrTooLargeAreRefusedAndNotCached) {
+    Fixture f;
+    std::vector<std::shared_ptr<Texture>> got;
+    // A PNG header claiming 20,000 x 1 pixels (the size check comes before any decoding).
+    std::string wide = kPng;
+    wide[16] = 0;
+    wide[17] = 0;
+    wide[18] = 0x4e;
+    wide[19] = 0x20;
+    const std::string bodies[] = {"<html>not an image</html>", wide, kPng.substr(0, 40)};
+    for (size_t i = 0; i < std::size(bodies); ++i) {
+        f.image(kIcon, got);
+        f.net->ok(i, bodies[i]);
+        f.loader->poll();
+    }
+    EXPECT_TRUE(got.empty());
+    EXPECT_FALSE(f.settings.getBlob("asset:image:" + kIcon));
+    const auto lines = f.log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "asset loader: image " + kIcon + " refused: not a PNG or JPEG image");
+    EXPECT_EQ(lines[1], "asset loader: image " + kIcon + " refused: image of 20000x1 pixels, more than 1024 on a side");
+    // A reply past its cap fails in the transport.
+    f.image(kIcon, got);
+    f.net->ok(3, std::string(AssetLoader::kMaxImageBytes + 1, 'x'));
+    f.loader->poll();
+    EXPECT_TRUE(f.log.contains("asset loader: request to " + kIcon + " failed: reply larger than " +
+                               std::to_string(AssetLoader::kMaxImageBytes) + " bytes"));
+}
+
+TEST(AssetLoader, ADamagedCachedImageIsDroppedAndFetchedAgain) {
+    Fixture f;
+    f.settings.setBlob("asset:image:" + kIcon, {'j', 'u', 'n', 'k'}, f.clock);
+    std::vector<std::shared_ptr<Texture>> got;
+    f.image(kIcon, got);
+    EXPECT_EQ(f.log.count("asset loader: dropping the cached copy of " + kIcon + ": not a PNG or JPEG image"), 1u);
+    ASSERT_EQ(f.net->calls().size(), 1u);
+    f.net->ok(0, kPng);
+    f.loader->poll();
+    EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(AssetLoader, HandlersOfALoaderThatIsGoneDoNothing) {
+    auto log = std::make_unique<Log>();
+    log->setStderr(false);
+    Settings settings("", *log);
+    auto t = std::make_unique<ScriptedTransport>();
+    ScriptedTransport* net = t.get();
+    auto loader = std::make_unique<AssetLoader>(settings, *log, std::move(t));
+    int calls = 0;
+    loader->fetchText(kUrl, {}, true, [&](const std::string&) { return ++calls, true; });
+    TransportDone done = net->calls()[0].done;  // a transport that outlives its loader
+    loader.reset();
+    done({true, 200, "late", {}});
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(AssetLoader, FormsAreUrlEncoded) {
+    EXPECT_EQ(encodeForm({{"app_id", "7"}}), "app_id=7");
+    EXPECT_EQ(encodeForm({{"a b", "x&y=z"}, {"k", "é~"}}), "a+b=x%26y%3Dz&k=%C3%A9~");
+    EXPECT_EQ(encodeForm({}), "");
+}

@@ -1,0 +1,283 @@
+// The libcurl transport against real local HTTPS servers (cpp-httplib, loopback only, stopped at
+// the end of each test) and raw sockets: the faults of a slow or hostile network each end in one
+// failed transfer within the time-outs, and good replies arrive.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/curl_transport.h"
+#include "platform/log.h"
+#include "test_certs.h"
+
+using namespace vl;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string freshDir(const std::string& name) {
+    const char* base = std::getenv("VORLAND_TEST_TMP");
+    const fs::path dir = fs::path(base ? base : "/tmp") / ("curl_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+// A loopback socket that listens and never accepts: the kernel completes the TCP handshake, then
+// nothing ever answers.
+struct SilentSocket {
+    int fd = -1;
+    int port = 0;
+    explicit SilentSocket(bool listening) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        if (listening) {
+            ::listen(fd, 8);
+        } else {  // closed again: the port refuses connections
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~SilentSocket() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// An HTTPS server on 127.0.0.1 with the given certificate, run on its own thread until destroyed.
+class Server {
+public:
+    Server(const certtest::CertFiles& c) : server_(c.cert.c_str(), c.key.c_str()) {
+        server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        routes();
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(2ms);
+    }
+    ~Server() {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+    int port() const { return port_; }
+    int maxConcurrent() const { return maxConcurrent_; }
+
+private:
+    void routes() {
+        server_.Post("/list", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("got " + req.body, "application/json");
+        });
+        server_.Get("/list", [](const httplib::Request&, httplib::Response& res) { res.set_content("get", "text/plain"); });
+        server_.Get("/status500", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content("oops", "text/plain");
+        });
+        server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(50u << 20, 'x'), "application/octet-stream");
+        });
+        // 50 MB in chunks with no length announced.
+        server_.Get("/chunked", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
+                static const std::string block(64 * 1024, '[');
+                if (stopping_ || offset >= (50u << 20)) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(block.data(), block.size());
+            });
+        });
+        // A byte a second, for at most 20 s.
+        server_.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+                if (offset > 0) std::this_thread::sleep_for(1s);
+                if (stopping_ || offset >= 20) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write("x", 1);
+            });
+        });
+        server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            const int now = ++concurrent_;
+            for (int seen = maxConcurrent_; now > seen && !maxConcurrent_.compare_exchange_weak(seen, now);) {
+            }
+            std::this_thread::sleep_for(150ms);
+            --concurrent_;
+            res.set_content("slow", "text/plain");
+        });
+        auto redirect = [this](const std::string& path, std::function<std::string()> to) {
+            server_.Get(path, [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to()); });
+        };
+        redirect("/to-http", [this] { return "http://127.0.0.1:" + std::to_string(port_) + "/list"; });
+        redirect("/to-file", [] { return std::string("file:///etc/passwd"); });
+        redirect("/to-https", [this] { return url("/list"); });
+        redirect("/loop", [this] { return url("/loop"); });
+    }
+
+    httplib::SSLServer server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> concurrent_{0};
+    std::atomic<int> maxConcurrent_{0};
+};
+
+struct Outcome {
+    bool done = false;
+    AssetResponse response;
+};
+
+CurlConfig testConfig(const std::string& ca) {
+    CurlConfig c;
+    c.connectTimeoutMs = 2000;
+    c.totalTimeoutMs = 6000;
+    c.lowSpeedBytesPerSecond = 100;
+    c.lowSpeedSeconds = 2;
+    c.extraCaFile = ca;
+    return c;
+}
+
+// Starts every request, polls until all are done (within a bound), and returns the outcomes.
+std::vector<Outcome> run(CurlTransport& t, const std::vector<AssetRequest>& requests) {
+    std::vector<Outcome> out(requests.size());
+    for (size_t i = 0; i < requests.size(); ++i)
+        t.start(requests[i], [&out, i](AssetResponse r) {
+            out[i].done = true;
+            out[i].response = std::move(r);
+        });
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (t.pending() > 0 && std::chrono::steady_clock::now() < until) {
+        t.poll();
+        std::this_thread::sleep_for(2ms);
+    }
+    return out;
+}
+
+AssetRequest get(const std::string& url, size_t maxBytes = 1 << 20) { return {url, false, {}, maxBytes}; }
+
+}  // namespace
+
+TEST(CurlTransport, GoodRepliesAndEveryFaultOfAHostileNetwork) {
+    const std::string dir = freshDir("faults");
+    const auto good = certtest::makeCert(dir, "good", "IP:127.0.0.1,DNS:localhost");
+    const auto expired = certtest::makeCert(dir, "expired", "IP:127.0.0.1", -30, -1);
+    const auto wrongName = certtest::makeCert(dir, "wrongname", "DNS:elsewhere.example");
+    const auto stranger = certtest::makeCert(dir, "stranger", "IP:127.0.0.1");
+    // The client trusts good, expired and wrongName; stranger's server is untrusted.
+    const std::string ca = dir + "/ca.pem";
+    {
+        std::ofstream out(ca);
+        for (const auto* c : {&good, &expired, &wrongName}) out << std::ifstream(c->cert).rdbuf();
+    }
+    Server server(good), expiredServer(expired), wrongNameServer(wrongName), untrusted(stranger);
+    SilentSocket silent(true), refused(false);
+
+    Log log;
+    log.setStderr(false);
+    CurlConfig config = testConfig(ca);
+    config.maxTransfers = 16;
+    CurlTransport t(log, config);
+    ASSERT_TRUE(t.usable());
+
+    struct Case {
+        const char* name;
+        AssetRequest request;
+        bool ok;
+        long status;
+        std::string bodyOrError;  // the body, or a part of the error
+    };
+    const auto silentUrl = "https://127.0.0.1:" + std::to_string(silent.port) + "/list";
+    const auto refusedUrl = "https://127.0.0.1:" + std::to_string(refused.port) + "/list";
+    const std::vector<Case> cases = {
+        {"post", {server.url("/list"), true, "app_id=7", 1024}, true, 200, "got app_id=7"},
+        {"get", get(server.url("/list")), true, 200, "get"},
+        {"error status", get(server.url("/status500")), true, 500, "oops"},
+        {"redirect to https", get(server.url("/to-https")), true, 200, "get"},
+        {"redirect to http", get(server.url("/to-http")), false, 0, "Protocol \"http\" not supported"},
+        {"redirect to file", get(server.url("/to-file")), false, 0, "Protocol \"file\" not supported"},
+        {"redirect loop", get(server.url("/loop")), false, 0, "Maximum (3) redirects followed"},
+        {"50 MB with a length", get(server.url("/big")), false, 0, "reply larger than 1048576 bytes"},
+        {"50 MB chunked", get(server.url("/chunked")), false, 0, "reply larger than 1048576 bytes"},
+        {"a byte a second", get(server.url("/drip")), false, 0, "Operation too slow"},
+        {"expired certificate", get(expiredServer.url("/list")), false, 0, "certificate has expired"},
+        {"another host's certificate", get(wrongNameServer.url("/list")), false, 0, "no alternative certificate subject name matches"},
+        {"untrusted certificate", get(untrusted.url("/list")), false, 0, "self-signed certificate"},
+        {"accepts and never answers", get(silentUrl), false, 0, "timeout"},
+        {"refused connection", get(refusedUrl), false, 0, "Couldn't connect"},
+        {"no such host", get("https://no-such-host.invalid/list"), false, 0, "resolve"},
+        {"plain http", get("http://127.0.0.1:" + std::to_string(server.port()) + "/list"), false, 0, "not supported"},
+    };
+    std::vector<AssetRequest> requests;
+    for (const Case& c : cases) requests.push_back(c.request);
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<Outcome> out = run(t, requests);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);  // bounded by the time-outs, not the servers
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const AssetResponse& r = out[i].response;
+        ASSERT_TRUE(out[i].done) << c.name;
+        EXPECT_EQ(r.ok, c.ok) << c.name << ": " << r.error;
+        if (c.ok) {
+            EXPECT_EQ(r.status, c.status) << c.name;
+            EXPECT_EQ(r.body, c.bodyOrError) << c.name;
+        } else {
+            EXPECT_NE(r.error.find(c.bodyOrError), std::string::npos) << c.name << ": " << r.error;
+            EXPECT_TRUE(r.body.empty()) << c.name;
+        }
+    }
+    EXPECT_TRUE(log.lines().empty());  // the transport reports; the loader logs
+}
+
+TEST(CurlTransport, AtMostMaxTransfersRunAtOnce) {
+    const std::string dir = freshDir("limit");
+    const auto cert = certtest::makeCert(dir, "server", "IP:127.0.0.1");
+    Server server(cert);
+    Log log;
+    log.setStderr(false);
+    CurlConfig config = testConfig(cert.cert);
+    config.maxTransfers = 3;
+    CurlTransport t(log, config);
+    const std::vector<AssetRequest> requests(9, get(server.url("/slow")));
+    const auto out = run(t, requests);
+    for (const Outcome& o : out) EXPECT_EQ(o.response.body, "slow") << o.response.error;
+    EXPECT_LE(server.maxConcurrent(), 3);
+    EXPECT_GE(server.maxConcurrent(), 2);
+}
+
+TEST(CurlTransport, AnUnreadableCaFileIsOneLogLineAndTheSystemStoreStays) {
+    const std::string dir = freshDir("badca");
+    const auto cert = certtest::makeCert(dir, "server", "IP:127.0.0.1");
+    Server server(cert);
+    std::ofstream(dir + "/empty.pem") << "not a certificate\n";
+    for (const std::string& ca : {dir + "/missing.pem", dir + "/empty.pem"}) {
+        Log log;
+        log.setStderr(false);
+        CurlTransport t(log, testConfig(ca));
+        const auto out = run(t, {get(server.url("/list"))});
+        EXPECT_FALSE(out[0].response.ok);  // the test server's certificate is not trusted
+        ASSERT_EQ(log.lines().size(), 1u) << ca;
+        EXPECT_NE(log.lines()[0].find("; trusting the system's only"), std::string::npos) << log.lines()[0];
+    }
+}
