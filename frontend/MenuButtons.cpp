@@ -3,7 +3,6 @@
 #include <string>
 
 #include "frontend/SoundController.h"
-#include "platform/shown_text.h"
 
 namespace vorland::menu {
 
@@ -38,9 +37,6 @@ void setShown(const vl::ObjectRef& obj, bool on) {
     if (vl::GameObject* g = obj.get()) g->setActive(on);
 }
 
-void setText(const vl::ObjectRef& obj, std::string_view text) { vl::setShownText(obj, text); }
-
-std::string_view textOf(const vl::ObjectRef& obj) { return vl::shownText(obj); }
 
 bool switchPanel(vl::Component& screen, const vl::ObjectRef& target, std::string_view targetField) {
     vl::GameObject* to = target.get();

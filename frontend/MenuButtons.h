@@ -48,11 +48,6 @@ void showFace(const vl::CompRef<vl::Drawable>& face, const std::shared_ptr<vl::T
 // Activates or deactivates the object, when there is one.
 void setShown(const vl::ObjectRef& obj, bool on);
 
-// Shows text in the object's TextMesh (or UiText); an object without either is left alone.
-void setText(const vl::ObjectRef& obj, std::string_view text);
-// The text the object shows, empty when none.
-std::string_view textOf(const vl::ObjectRef& obj);
-
 // Activates target, then deactivates own panel (the object carrying `screen`). A missing target
 // logs one line and changes nothing. Returns whether the switch happened.
 bool switchPanel(vl::Component& screen, const vl::ObjectRef& target, std::string_view targetField);

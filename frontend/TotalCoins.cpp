@@ -1,8 +1,8 @@
 #include "frontend/TotalCoins.h"
 
-#include <charconv>
 #include <cstdint>
-#include <string_view>
+
+#include "platform/shown_text.h"
 
 namespace vorland {
 
@@ -18,13 +18,7 @@ void TotalCoins::start() {
 
 void TotalCoins::UpdateCoins() {
     totalCoins = engine().settings().getInt(kKey, 0);
-    vl::GameObject* g = coinsTxt.get();
-    if (!g) return;
-    char buf[16];
-    const auto res = std::to_chars(buf, buf + sizeof buf, totalCoins);
-    const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
-    if (auto* t = g->getComponent<vl::TextMesh>()) t->text.assign(text);
-    else if (auto* u = g->getComponent<vl::UiText>()) u->text.assign(text);
+    vl::setShownNumber(coinsTxt, totalCoins);
 }
 
 // Both changes are one increment of the stored balance in the database, never a write of the

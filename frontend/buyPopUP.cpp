@@ -5,10 +5,11 @@
 #include "frontend/MenuButtons.h"
 #include "frontend/TotalCoins.h"
 #include "frontend/carSelection.h"
+#include "platform/shown_text.h"
 
 namespace vorland {
 
-void buyPopUP::onEnable() { menu::setText(costText, " " + std::to_string(statics(engine()).carCost)); }
+void buyPopUP::onEnable() { vl::setShownText(costText, " " + std::to_string(statics(engine()).carCost)); }
 
 void buyPopUP::update() {
     const vl::Input& in = engine().input();

@@ -2,6 +2,7 @@
 
 #include "frontend/TotalCoins.h"
 #include "frontend/buyPopUP.h"
+#include "platform/shown_text.h"
 
 namespace vorland {
 
@@ -80,9 +81,9 @@ void carSelection::showcarINFO() {
     const int32_t i = index();
     if (i < 0 || i >= kCarCount) return;
     const CarInfo& car = kCars[static_cast<size_t>(i)];
-    menu::setText(headingText, car.heading);
-    menu::setText(carSpeedDisplayText, car.speed);
-    menu::setText(carPriceDisplayText, car.price);
+    vl::setShownText(headingText, car.heading);
+    vl::setShownText(carSpeedDisplayText, car.speed);
+    vl::setShownText(carPriceDisplayText, car.price);
     showOwnership(isOwned(engine(), i));
 }
 

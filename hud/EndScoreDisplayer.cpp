@@ -1,12 +1,10 @@
 #include "hud/EndScoreDisplayer.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <string_view>
 
 #include "frontend/SoundController.h"
 #include "frontend/TotalCoins.h"
+#include "platform/shown_text.h"
 #include "run/GamePlayController.h"
 #include "services/AdsManager.h"
 
@@ -15,25 +13,6 @@ namespace vorland {
 namespace {
 
 constexpr vl::Color kRed{1, 0, 0, 1};
-
-void setText(const vl::ObjectRef& obj, std::string_view text) {
-    vl::GameObject* g = obj.get();
-    if (!g) return;
-    if (auto* t = g->getComponent<vl::TextMesh>()) t->text.assign(text);
-    else if (auto* u = g->getComponent<vl::UiText>()) u->text.assign(text);
-}
-
-// The value rounded half to even, in plain decimal, with an optional suffix.
-void setRounded(const vl::ObjectRef& obj, float value, std::string_view suffix) {
-    const double r = std::nearbyint(static_cast<double>(value));
-    char buf[48];
-    std::to_chars_result res{};
-    if (r == r && std::fabs(r) < 1e15) res = std::to_chars(buf, buf + 32, static_cast<long long>(r));
-    else res = std::to_chars(buf, buf + 32, r);
-    char* end = res.ptr;
-    for (char c : suffix) *end++ = c;
-    setText(obj, std::string_view(buf, static_cast<size_t>(end - buf)));
-}
 
 SoundController* sound(vl::Engine& e) { return SoundController::instance(e); }
 
@@ -63,8 +42,8 @@ void EndScoreDisplayer::onEnable() {
         originalPositions[1] = b->transform().localPosition();
         b->transform().translate(vl::Vec3(-40, 0, 0), vl::Space::Self);
     }
-    setText(coinsText, "0");
-    setText(distancetext, "0");
+    vl::setShownText(coinsText, "0");
+    vl::setShownText(distancetext, "0");
 
     vl::TweenParams count;
     count.time = 1;
@@ -95,7 +74,7 @@ void EndScoreDisplayer::onEnable() {
 }
 
 void EndScoreDisplayer::changeCoinText(float newValue) {
-    setRounded(coinsText, newValue, "");
+    vl::setShownRounded(coinsText, newValue);
     if (SoundController* s = sound(engine())) s->playCoinHit();
 }
 
@@ -118,7 +97,7 @@ void EndScoreDisplayer::startDistanceCount() {
 
 void EndScoreDisplayer::changeDistanceText(float newValue) {
     if (SoundController* s = sound(engine())) s->playCoinHit();
-    setRounded(distancetext, newValue, "m");
+    vl::setShownRounded(distancetext, newValue, "m");
 }
 
 void EndScoreDisplayer::showButtons() {
