@@ -24,7 +24,9 @@ struct Column {
     std::vector<std::pair<const char*, const char*>> buttons;  // object (and method) name, label
 };
 
-constexpr float kColumnW = 224, kGap = 10, kButtonW = 196, kButtonH = 56, kRowStep = 66;
+// The toasts show 100 units from the top and the bottom edge (76 units high): the title stays
+// above the top one, the hint below the bottom one, and the columns between them.
+constexpr float kColumnW = 224, kGap = 10, kButtonW = 196, kButtonH = 52, kRowStep = 62;
 
 void buildGallery(vl::Engine& e) {
     vl::GameObject* cam = e.createObject("Main Camera");
@@ -37,9 +39,9 @@ void buildGallery(vl::Engine& e) {
     gallery->addComponent<ServicesGallery>();
 
     vl::GameObject* canvas = vl::uiNode(e, "GalleryCanvas", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    vl::GameObject* title = vl::uiNode(e, "GalleryTitle", canvas, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -26}, {900, 48});
-    vl::uiText(*title, "Services gallery", 40, kInk);
-    vl::GameObject* hint = vl::uiNode(e, "GalleryHint", canvas, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -78}, {900, 28});
+    vl::GameObject* title = vl::uiNode(e, "GalleryTitle", canvas, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -12}, {900, 46});
+    vl::uiText(*title, "Services gallery", 36, kInk);
+    vl::GameObject* hint = vl::uiNode(e, "GalleryHint", canvas, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 18}, {900, 28});
     vl::uiText(*hint, "Each button calls one service; game-service results go to the log.", 20, kMuted);
 
     const std::vector<Column> columns = {
@@ -55,18 +57,18 @@ void buildGallery(vl::Engine& e) {
           {"ToastBottom1s", "Bottom 1 s"}, {"ToastBottom2s", "Bottom 2 s"}, {"ToastBottom3s", "Bottom 3 s"}}},
     };
     const float total = kColumnW * static_cast<float>(columns.size()) + kGap * static_cast<float>(columns.size() - 1);
-    constexpr float kColumnH = 76 + 6 * kRowStep;
+    constexpr float kColumnH = 58 + 6 * kRowStep + 4;
     for (size_t i = 0; i < columns.size(); ++i) {
         const Column& col = columns[i];
         const float x = -total * 0.5f + kColumnW * 0.5f + static_cast<float>(i) * (kColumnW + kGap);
-        vl::GameObject* panel = vl::uiCentred(e, std::string("Column") + std::to_string(i + 1), canvas, {x, -44},
+        vl::GameObject* panel = vl::uiCentred(e, std::string("Column") + std::to_string(i + 1), canvas, {x, 0},
                                               {kColumnW, kColumnH});
         vl::uiRoundedBox(*panel, 24, kColumn, kColumnEdge, 2, false);
-        vl::GameObject* head = vl::uiNode(e, "ColumnTitle", panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, -14}, {-16, 36});
+        vl::GameObject* head = vl::uiNode(e, "ColumnTitle", panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {-16, 36});
         vl::uiText(*head, col.title, 25, kInk);
         for (size_t k = 0; k < col.buttons.size(); ++k) {
             const auto& [name, label] = col.buttons[k];
-            const float y = -64 - kRowStep * static_cast<float>(k);
+            const float y = -54 - kRowStep * static_cast<float>(k);
             vl::GameObject* b = vl::uiNode(e, name, panel, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, y}, {kButtonW, kButtonH});
             vl::uiRoundedBox(*b, 18, col.colour, {1, 1, 1, 0.2f}, 2);
             b->addComponent<vl::UiButton>()->onClick.push_back({gallery, name});

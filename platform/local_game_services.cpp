@@ -367,6 +367,8 @@ struct LocalGameServicesClient::Impl {
     bool storeOpened = false;
     ObjectRef screen;
     bool screenIsLeaderboards = false;
+    // The screens' artwork, painted at the first screen and kept.
+    std::shared_ptr<Texture> panelArt, closeArt, crossArt;
     ServiceResultHandler screenClosed;
     bool closePressed = false;
     std::vector<std::function<void()>> deliveries;
@@ -553,18 +555,23 @@ struct LocalGameServicesClient::Impl {
         const Color ink{0.95f, 0.96f, 0.98f, 1}, dimInk{0.66f, 0.7f, 0.78f, 1}, accent{0.98f, 0.72f, 0.2f, 1};
         GameObject* dim = uiFill(engine, name, top);
         uiImage(*dim, {0.02f, 0.03f, 0.05f, 0.78f});
+        if (!panelArt) {
+            panelArt = roundedBoxTexture(820, 600, 28, {0.1f, 0.12f, 0.17f, 1}, {0.3f, 0.34f, 0.44f, 1}, 3);
+            closeArt = roundedBoxTexture(72, 72, 20, {0.93f, 0.94f, 0.96f, 1});
+            crossArt = crossTexture(64);
+        }
         GameObject* panel = uiCentred(engine, "Panel", dim, {0, 0}, {820, 600});
-        uiRoundedBox(*panel, 28, {0.1f, 0.12f, 0.17f, 1}, {0.3f, 0.34f, 0.44f, 1}, 3);
+        uiImage(*panel, {1, 1, 1, 1}, panelArt);
         GameObject* head = uiNode(engine, "Title", panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, -22}, {-200, 56});
         uiText(*head, title, 40, ink);
         GameObject* who = uiNode(engine, "Player", panel, {0, 1}, {1, 1}, {0.5f, 1}, {0, -78}, {-200, 30});
         uiText(*who, "Signed in as " + player, 20, dimInk);
 
         GameObject* close = uiNode(engine, std::string(kCloseName), panel, {1, 1}, {1, 1}, {1, 1}, {-18, -18}, {72, 72});
-        uiRoundedBox(*close, 20, {0.93f, 0.94f, 0.96f, 1});
+        uiImage(*close, {1, 1, 1, 1}, closeArt);
         close->addComponent<UiButton>()->onClick.push_back({top, "closeScreen"});
         GameObject* mark = uiCentred(engine, "CloseMark", close, {0, 0}, {44, 44});
-        uiImage(*mark, {0.12f, 0.13f, 0.16f, 1}, crossTexture(64), false);
+        uiImage(*mark, {0.12f, 0.13f, 0.16f, 1}, crossArt, false);
 
         GameObject* view = uiNode(engine, "List", panel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -44}, {-60, -172});
         view->getComponent<UiRect>()->clipsChildren = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/engine.h"
 
@@ -72,8 +73,17 @@ std::shared_ptr<Texture> roundedBoxTexture(int w, int h, float radius, Color fil
     const float r = std::clamp(std::isfinite(radius) ? radius : 0.0f, 0.0f, std::min(fw, fh) * 0.5f);
     const float bw = std::clamp(std::isfinite(borderWidth) ? borderWidth : 0.0f, 0.0f, std::min(fw, fh) * 0.5f);
     auto t = blank("roundedBox", w, h);
+    // Only pixels within `margin` of an edge can be cut by a corner, the border or the outline;
+    // the others take the fill as it is.
+    const int margin = static_cast<int>(std::ceil(r + bw)) + 2;
+    const auto byte = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    const uint8_t inside[4] = {byte(fill.r), byte(fill.g), byte(fill.b), byte(fill.a)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
+            if (y >= margin && y < h - margin && x >= margin && x < w - margin) {
+                std::copy(inside, inside + 4, t->rgba.begin() + (static_cast<std::ptrdiff_t>(y) * w + x) * 4);
+                continue;
+            }
             const float d = roundedDistance(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, fw, fh, r);
             const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
             if (cover <= 0) continue;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/game_services.h"
+#include "platform/local_game_services.h"
 #include "services/GameServiceManager.h"
 
 using namespace vorland;
@@ -98,6 +99,37 @@ TEST(GameServicesThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
         client->setSignedIn(false);
     }
     EXPECT_EQ(client->count(Kind::SignIn), 20u);
+}
+
+TEST(GameServicesThreads, TheLocalClientTakesRequestsFromAnyThreadAndAnswersOnTheMainThread) {
+    vl::Engine e{quiet()};
+    vl::LocalGameServicesConfig c;
+    c.playerName = "tester";
+    c.signInSeconds = 0.05f;
+    c.requestSeconds = 0.02f;
+    auto client = std::make_shared<vl::LocalGameServicesClient>(e, c);
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<int> answered{0}, offMain{0};
+    auto handler = [&](const vl::ServiceResult&) {
+        if (std::this_thread::get_id() != mainThread) offMain.fetch_add(1);
+        answered.fetch_add(1);
+    };
+    client->signIn(handler);
+    for (int i = 0; i < 10; ++i) e.frame(1 / 60.f);
+    ASSERT_TRUE(client->isSignedIn());
+    constexpr int kRequests = 200;
+    std::thread worker([&] {
+        for (int i = 0; i < kRequests; ++i) {
+            client->submitScore("board", i, 0, handler);
+            client->unlockAchievement("a" + std::to_string(i % 7), handler);
+            (void)client->isSignedIn();
+        }
+    });
+    for (int i = 0; i < 600 && answered.load() < 1 + 2 * kRequests; ++i) e.frame(1 / 60.f);
+    worker.join();
+    for (int i = 0; i < 10; ++i) e.frame(1 / 60.f);
+    EXPECT_EQ(answered.load(), 1 + 2 * kRequests);
+    EXPECT_EQ(offMain.load(), 0);
 }
 
 }  // namespace
