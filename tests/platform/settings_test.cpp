@@ -528,7 +528,7 @@ TEST_F(SettingsTest, ExclusiveLockAtStartReadsTheFileAndAddsTheCreditsLater) {
     EXPECT_EQ(s.getInt("TotalCoins"), 100);
     EXPECT_EQ(s.getInt("iscar1Purchased"), 1);
     ASSERT_EQ(settingsLines(log).size(), 1u);
-    EXPECT_NE(settingsLines(log)[0].find("using the 2 stored values"), std::string::npos) << settingsLines(log)[0];
+    EXPECT_NE(settingsLines(log)[0].find("using its 2 stored values"), std::string::npos) << settingsLines(log)[0];
     EXPECT_EQ(s.addInt("TotalCoins", 50), 150);
     tickRetry(s, 2);
     EXPECT_EQ(s.pendingChanges(), 1u);
