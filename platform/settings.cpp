@@ -848,7 +848,7 @@ bool Settings::Impl::reopen() {
         // Nothing of ours to add: the file's values are the truth.
         std::map<std::string, int32_t> read;
         if (!readInts(read, true)) ints = std::move(read);
-        if (troubled) log.write("settings: saved the kept changes to " + path);
+        if (troubled) log.write("settings: " + path + " can be written again");
         troubled = false;
         return true;
     }
@@ -984,6 +984,11 @@ void Settings::tick() {
     if (!m.writable && !m.reopen()) return;
     if (!m.pending.empty()) {
         m.drain();
+        return;
+    }
+    // Removed or replaced with no change to write: the file is started again all the same.
+    if (m.fileMoved()) {
+        m.restartAfterMove();
         return;
     }
     m.pickUpOtherChanges();
