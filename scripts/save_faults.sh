@@ -67,10 +67,17 @@ EOF
 }
 
 start_run() {  # start_run DIR SEED OUT [PREFIX...]: a paused run in the background; sets $pid
-    local dir="$1" seed="$2" out="$3"
+    local dir="$1" seed="$2" out="$3" to="$3"
     shift 3
+    if (($# > 0)); then
+        # Through a pipe: a file-size limit on the game would stop its output file too.
+        to="$out.pipe"
+        mkfifo "$to"
+        cat "$to" >"$out" &
+        children+=("$!")
+    fi
     "$@" "$exe" --headless --scene highWayGameplay --seed "$seed" --frames "$frames" --script "$work/pause.jsonl" \
-        --data-dir "$dir" >"$out" 2>&1 &
+        --data-dir "$dir" >"$to" 2>&1 &
     pid=$!
     children+=("$pid")
 }
@@ -185,15 +192,16 @@ for when in start run; do
         how="tmpfs"
     else
         make_wallet "$dir" "$W"
+        # Soft limits only: raising a soft limit back to the hard one needs no privilege.
         limit=$([[ "$when" == start ]] && echo 0 || echo unlimited)
-        start_run "$dir" "$seed" "$work/full-$when.out" prlimit --fsize="$limit"
+        start_run "$dir" "$seed" "$work/full-$when.out" prlimit --fsize="$limit:unlimited"
         if [[ "$when" == run ]]; then
             wait_started "$pid"
-            prlimit --pid "$pid" --fsize=1
+            prlimit --pid "$pid" --fsize=1:unlimited
         fi
         wait_line "$work/full-$when.out" "traffic collision detected"
         wait_line "$work/full-$when.out" "cannot "
-        prlimit --pid "$pid" --fsize=unlimited
+        prlimit --pid "$pid" --fsize=unlimited:unlimited
         how="file-size limit"
     fi
     wait_line "$work/full-$when.out" "saved the kept changes"
