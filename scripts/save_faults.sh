@@ -267,10 +267,11 @@ kill "$locker"
 wait "$pid"
 check "write lock held until the quit" "$dir" $((W + c)) "$work/locked-quit.out"
 
-# 8. An exclusive lock at start: the game reads the file as it lies and saves once it clears.
+# 8. An exclusive lock at start, held longer than any wait at start would be: the game reads the
+#    file as it lies and saves once the lock clears.
 dir="$work/exclusive"
 make_wallet "$dir" "$W"
-lock_db "$dir/settings.db" 1 exclusive
+lock_db "$dir/settings.db" 3 exclusive
 start_run "$dir" "$seed" "$work/exclusive.out"
 wait_line "$work/exclusive.out" "traffic collision detected"
 wait_line "$work/exclusive.out" "saved the kept changes"
