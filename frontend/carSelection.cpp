@@ -91,11 +91,13 @@ void carSelection::purchasecars() {
     vl::Engine& e = engine();
     const int32_t i = index();
     if (i < 1 || i >= kCarCount) return;
-    const TotalCoins* wallet = TotalCoins::instance(e);
+    TotalCoins* wallet = TotalCoins::instance(e);
     if (!wallet) {
         e.log().write("carSelection: no wallet in the scene; buying is off");
         return;
     }
+    // The balance as stored now: another copy of the game may have changed it since.
+    wallet->UpdateCoins();
     const int32_t cost = carCost(i);
     if (wallet->totalCoins >= cost) {
         buyPopUP::statics(e).carCost = cost;

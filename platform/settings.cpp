@@ -98,6 +98,10 @@ std::string shortened(std::string text, size_t max = 160) {
     return text;
 }
 
+std::string counted(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 int32_t saturate(int64_t v) {
     if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
@@ -583,7 +587,7 @@ bool Settings::Impl::connect(Salvage* salvaged, std::string& why) {
     const size_t kept = rows.ints.size() + rows.blobs.size();
     log.write("settings: " + path + " is damaged (" + f->reason + "); moved it to " + movedTo +
               " and started a new database" +
-              (kept ? " with the " + std::to_string(kept) + " entries that could still be read" : std::string()));
+              (kept ? " with the " + counted(kept, "entry", "entries") + " that could still be read" : std::string()));
     if (salvaged) *salvaged = std::move(rows);
     if (auto again = openWritable()) {
         closeDb(false);
@@ -634,7 +638,7 @@ void Settings::Impl::start() {
     std::string readWhy;
     const bool read = openReadable(readWhy, ints);
     log.write("settings: cannot write " + path + " (" + why + "); " +
-              (read ? "using the " + std::to_string(ints.size()) + " stored values"
+              (read ? "using its " + counted(ints.size(), "stored value", "stored values")
                     : "could not read it either (" + readWhy + "), starting from empty settings") +
               ", keeping changes in memory and saving them as soon as writing works again");
     troubled = true;
@@ -844,7 +848,7 @@ bool Settings::Impl::reopen() {
         // Nothing of ours to add: the file's values are the truth.
         std::map<std::string, int32_t> read;
         if (!readInts(read, true)) ints = std::move(read);
-        if (troubled) log.write("settings: saved the kept changes to " + path);
+        if (troubled) log.write("settings: " + path + " can be written again");
         troubled = false;
         return true;
     }
@@ -982,6 +986,11 @@ void Settings::tick() {
         m.drain();
         return;
     }
+    // Removed or replaced with no change to write: the file is started again all the same.
+    if (m.fileMoved()) {
+        m.restartAfterMove();
+        return;
+    }
     m.pickUpOtherChanges();
 }
 
@@ -1002,7 +1011,7 @@ bool Settings::flush() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!m.pending.empty())
-        m.log.write("settings: could not save " + std::to_string(m.pending.size()) + " changes to " + m.path + " (" +
+        m.log.write("settings: could not save " + counted(m.pending.size(), "change", "changes") + " to " + m.path + " (" +
                     (m.lastError.empty() ? std::string("it cannot be written") : m.lastError) + ")");
     return m.pending.empty();
 }

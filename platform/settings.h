@@ -12,7 +12,8 @@
 //   transaction), never a write of a cached total: two copies of the game on one folder share
 //   the store and each one's credits and purchases add up. Each copy picks up the other's
 //   changes within kRetryFrames frames.
-// - No call waits on the disk: the store never waits for another process's lock. A change that
+// - No frame waits on the disk: after opening (which waits up to a quarter of a second for a
+//   lock, before the first frame) the store never waits for another process's lock. A change that
 //   cannot be written at once (locked, disk full, read-only folder or file, the file removed or
 //   replaced) is kept, in order, and retried every kRetryFrames frames by tick(), a checkpoint
 //   first; the condition is logged once, and once more when the changes are saved. flush() (also

@@ -26,7 +26,10 @@ for ((i = 1; i <= runs; i++)); do
     coins=$(python3 -c 'import json,sys
 d=json.load(open(sys.argv[1]))
 print(next(o["text"] for o in d["objects"] if o["name"]=="CoinsText"))' "$work/p.json")
-    # The real run, killed some time after its crash line.
+    # The real run, killed some time after its crash line. The output file is emptied first: on a
+    # busy machine the background run may open it only after the wait below has started, which
+    # would then find the previous run's crash line and kill this run before its crash.
+    : > "$work/out"
     "$exe" --headless --scene highWayGameplay --seed "$seed" --data-dir "$data" > "$work/out" 2>/dev/null &
     pid=$!
     until grep -q "traffic collision detected" "$work/out" 2>/dev/null; do sleep 0.001; done

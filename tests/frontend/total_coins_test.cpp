@@ -1,8 +1,14 @@
-// The wallet: read-modify-write of the stored balance, saturation, display and clearing.
+// The wallet: increments of the stored balance, saturation, display and clearing, and two copies
+// of the game sharing one data folder.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "frontend/TotalCoins.h"
 
@@ -97,6 +103,43 @@ TEST_F(WalletTest, WithoutATextTheBalanceStillChanges) {
     wallet->AddCoins(3);
     EXPECT_EQ(stored(), 3);
     EXPECT_EQ(wallet->totalCoins, 3);
+}
+
+// Two copies of the game on one data folder: each change is an increment in the database, so
+// neither copy's stale balance overwrites the other's coins.
+TEST(WalletOnDisk, TwoCopiesOnOneFolderNeverLoseACoin) {
+    const char* base = std::getenv("VORLAND_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
+                                      ("two-wallets-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    vl::EngineOptions o = quiet();
+    o.dataDir = dir.string();
+    struct Copy {
+        explicit Copy(const vl::EngineOptions& o) : e(std::make_unique<vl::Engine>(o)) {
+            wallet = e->createObject("wallet")->addComponent<TotalCoins>();
+            e->frame(1 / 60.f);
+        }
+        std::unique_ptr<vl::Engine> e;
+        TotalCoins* wallet = nullptr;
+    };
+    {
+        Copy first(o);
+        first.wallet->AddCoins(100);
+        Copy second(o);
+        EXPECT_EQ(second.wallet->totalCoins, 100);
+        first.wallet->AddCoins(50);      // a run's coins in the first copy
+        second.wallet->deductCoins(30);  // a purchase in the second, which still shows 100
+        EXPECT_EQ(second.wallet->totalCoins, 120);
+        first.wallet->AddCoins(5);
+        EXPECT_EQ(first.wallet->totalCoins, 125);
+        EXPECT_TRUE(second.e->log().contains(
+            "settings: another copy of the game is using " + (dir / "settings.db").string() +
+            "; both share it, and every credit and purchase is added in the database, so no coin is lost or counted twice"));
+    }
+    Copy later(o);
+    EXPECT_EQ(later.wallet->totalCoins, 125);
+    later.e.reset();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -368,8 +368,9 @@ TEST_F(SettingsTest, DatabaseRemovedOrReplacedWhileRunningIsStartedAgainWithTheW
              fs::rename(p.string() + ".new", p);
          }, 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : cases)
+    for (const bool writeFirst : {true, false}) {
+        SCOPED_TRACE(testing::Message() << c.name << (writeFirst ? ", then a write" : ", then frames"));
         TearDown();
         SetUp();
         {
@@ -378,6 +379,7 @@ TEST_F(SettingsTest, DatabaseRemovedOrReplacedWhileRunningIsStartedAgainWithTheW
             s.setInt("iscar2Purchased", 1);
             s.setBlob("icon", {1}, 1);
             c.apply(db);
+            if (!writeFirst) tickRetry(s);  // noticed within half a second even with nothing to write
             s.setInt("TotalCoins", 500);
             EXPECT_EQ(s.pendingChanges(), 0u);
             EXPECT_TRUE(s.persistent());
@@ -528,7 +530,7 @@ TEST_F(SettingsTest, ExclusiveLockAtStartReadsTheFileAndAddsTheCreditsLater) {
     EXPECT_EQ(s.getInt("TotalCoins"), 100);
     EXPECT_EQ(s.getInt("iscar1Purchased"), 1);
     ASSERT_EQ(settingsLines(log).size(), 1u);
-    EXPECT_NE(settingsLines(log)[0].find("using the 2 stored values"), std::string::npos) << settingsLines(log)[0];
+    EXPECT_NE(settingsLines(log)[0].find("using its 2 stored values"), std::string::npos) << settingsLines(log)[0];
     EXPECT_EQ(s.addInt("TotalCoins", 50), 150);
     tickRetry(s, 2);
     EXPECT_EQ(s.pendingChanges(), 1u);
