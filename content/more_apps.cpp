@@ -72,18 +72,18 @@ vl::GameObject* cardTemplate(vl::Engine& e) {
     c->Img_icon = image(icon, kText, false);
 
     vl::GameObject* name = e.createObject("AppName", card);
-    rect(name, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, 20}, {400, 42});
+    rect(name, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, 20}, {440, 42});
     c->txt_appname = text(name, "", 30, kText, vl::UiAlign::Left);
 
     vl::GameObject* info = e.createObject("AppInfo", card);
-    rect(info, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, -22}, {400, 36});
-    c->txt_appsubtitle = text(info, "", 22, kMuted, vl::UiAlign::Left);
+    rect(info, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, -22}, {440, 36});
+    c->txt_appsubtitle = text(info, "", 21, kMuted, vl::UiAlign::Left);
 
     vl::GameObject* install = e.createObject("AppInstall", card);
-    rect(install, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-16, 0}, {176, 64});
+    rect(install, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-16, 0}, {150, 64});
     image(install, kInstall);
     c->btn_instal = install->addComponent<vl::UiButton>();
-    caption(e, install, "AppInstallText", "INSTALL", 26);
+    caption(e, install, "AppInstallText", "INSTALL", 24);
 
     card->setActive(false);
     return card;
