@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ui_layout.h"
+#include "platform/ui_scrollbar.h"
 #include "services/AppCard.h"
 #include "services/AppCardPool.h"
 #include "services/MoreApps.h"
@@ -26,7 +27,7 @@ constexpr Color kInstall{0.13f, 0.62f, 0.3f, 1};
 constexpr Color kClose{0.82f, 0.18f, 0.16f, 1};
 
 constexpr Vec2 kPanelSize{820, 620};
-constexpr Vec2 kCardSize{740, 118};
+constexpr Vec2 kCardSize{740, 118};  // the list is 766 wide
 
 vl::UiRect* rect(vl::GameObject* g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 at, Vec2 size) {
     auto* r = g->addComponent<vl::UiRect>();
@@ -116,9 +117,10 @@ void buildMoreApps(vl::Engine& e, vl::GameObject* button) {
     closeButton->onClick.push_back({root->ref(), "Btn_Close"});
     caption(e, close, "MoreAppsCloseText", "X", 38);
 
-    // The list: 110 units below the panel's top, 20 above its bottom, 20 in from the sides.
+    // The list: 110 units below the panel's top, 20 above its bottom, 20 in from the left and 34
+    // from the right, where the scroll bar runs.
     vl::GameObject* viewport = e.createObject("MoreAppsViewport", panel);
-    auto* viewRect = rect(viewport, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -45}, {-40, -130});
+    auto* viewRect = rect(viewport, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-7, -45}, {-54, -130});
     viewRect->clipsChildren = true;
     image(viewport, kWell);
     auto* scroll = viewport->addComponent<vl::UiScrollView>();
@@ -133,6 +135,16 @@ void buildMoreApps(vl::Engine& e, vl::GameObject* button) {
     auto* pool = content->addComponent<AppCardPool>();
     pool->PrefebAppCard = cardTemplate(e);
     scroll->content = content;
+
+    vl::GameObject* bar = e.createObject("MoreAppsScrollbar", panel);
+    rect(bar, {1, 0}, {1, 1}, {1, 0.5f}, {-12, -45}, {8, -130});
+    image(bar, kWell, false);
+    vl::GameObject* thumb = e.createObject("MoreAppsScrollThumb", bar);
+    rect(thumb, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {8, 40});
+    image(thumb, kPanelEdge, false);
+    auto* scrollbar = bar->addComponent<vl::UiScrollbar>();
+    scrollbar->scrollView = scroll;
+    scrollbar->thumb = thumb;
 
     popup->setActive(false);
 

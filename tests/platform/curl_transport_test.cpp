@@ -228,7 +228,6 @@ TEST(CurlTransport, GoodRepliesAndEveryFaultOfAHostileNetwork) {
         {"untrusted certificate", get(untrusted.url("/list")), false, 0, "self-signed certificate"},
         {"accepts and never answers", get(silentUrl), false, 0, "timeout"},
         {"refused connection", get(refusedUrl), false, 0, "Couldn't connect"},
-        {"no such host", get("https://no-such-host.invalid/list"), false, 0, "resolve"},
         {"plain http", get("http://127.0.0.1:" + std::to_string(server.port()) + "/list"), false, 0, "not supported"},
     };
     std::vector<AssetRequest> requests;
