@@ -30,13 +30,7 @@ constexpr Vec2 kPanelSize{820, 620};
 constexpr Vec2 kCardSize{740, 118};  // the list is 766 wide
 
 vl::UiRect* rect(vl::GameObject* g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 at, Vec2 size) {
-    auto* r = g->addComponent<vl::UiRect>();
-    r->anchorMin = anchorMin;
-    r->anchorMax = anchorMax;
-    r->pivot = pivot;
-    r->anchoredPosition = at;
-    r->sizeDelta = size;
-    return r;
+    return vl::addUiRect(*g, anchorMin, anchorMax, pivot, at, size);
 }
 
 vl::UiImage* image(vl::GameObject* g, Color c, bool takesPointer = true) {

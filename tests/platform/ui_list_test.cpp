@@ -14,14 +14,7 @@ namespace {
 
 UiRect* rect(Engine& e, const char* name, GameObject* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 at,
              Vec2 size) {
-    GameObject* g = e.createObject(name, parent);
-    auto* r = g->addComponent<UiRect>();
-    r->anchorMin = anchorMin;
-    r->anchorMax = anchorMax;
-    r->pivot = pivot;
-    r->anchoredPosition = at;
-    r->sizeDelta = size;
-    return r;
+    return addUiRect(*e.createObject(name, parent), anchorMin, anchorMax, pivot, at, size);
 }
 
 struct List {
