@@ -60,6 +60,7 @@ constexpr float kGarageW = 3.4f, kGarageH = 1.3f;
 constexpr float kWideW = 4.4f, kWideH = 1.3f;
 constexpr float kPopupW = 3.6f, kPopupH = 1.3f;
 constexpr float kBackW = 2.6f, kBackH = 1.3f;
+constexpr float kMoreAppsW = 4.0f, kMoreAppsH = 1.3f;
 
 // ---- painting -----------------------------------------------------------------------------------
 
@@ -383,9 +384,11 @@ void buildMainMenu(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const 
     const Button store = button(e, "Store", panel, {-4.7f, -1.1f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "STORE", 0.48f);
     const Button share = button(e, "more", panel, {0, -1.1f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "SHARE", 0.48f);
     const Button rate = button(e, "RateUs", panel, {4.7f, -1.1f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "RATE US", 0.48f);
-    const Button moreApps = button(e, "MoreApps", panel, {-2.35f, -2.7f, 0}, kMenuW, kMenuH, "mainMenu", faces[0],
-                                   "MORE GAMES", 0.48f);
-    const Button quit = button(e, "Quit", panel, {2.35f, -2.7f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "QUIT", 0.48f);
+    // The more-apps button stands apart in the bottom-left corner: it shows only once the
+    // catalogue is in, and the rows read the same without it.
+    const Button moreApps = plainButton(e, "MoreApps", panel, {-6.6f, -3.55f, 0}, kMoreAppsW, kMoreAppsH, kGoGreen,
+                                        "MORE GAMES");
+    const Button quit = button(e, "Quit", panel, {0, -2.7f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "QUIT", 0.48f);
     slide(*play.object, Tweenbuttons::bringToDown);
     slide(*store.object, Tweenbuttons::slideToLeftSide);
     slide(*share.object, Tweenbuttons::bringToDown);

@@ -11,7 +11,8 @@
 //     "Backdrop"        the gradient behind everything, wide enough for 21:9
 //     "Wallet"          top right, TotalCoins; its balance in "WalletText"
 //     "MainMenuPanel"   MainMenu, the only panel active at start: "Title", "Play", "Store",
-//                       "more" (SHARE), "RateUs", "MoreApps" (MORE GAMES), "Quit"
+//                       "more" (SHARE), "RateUs", "Quit", and bottom left "MoreApps" (MORE GAMES),
+//                       hidden until the more-apps catalogue is ready (content/more_apps.h)
 //     "StorePanel"      StorePanel: the six cars ("StoreCar0".."StoreCar5", each a turning model,
 //                       its name and its price in coins) and "BACK"
 //     "CarSelection"    carSelection: "wwq" (the GARAGE plaque), "HeadingText", "Showroom" with

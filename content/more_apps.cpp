@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/ui_layout.h"
+#include "platform/ui_scrollbar.h"
 #include "services/AppCard.h"
 #include "services/AppCardPool.h"
 #include "services/MoreApps.h"
@@ -26,16 +27,10 @@ constexpr Color kInstall{0.13f, 0.62f, 0.3f, 1};
 constexpr Color kClose{0.82f, 0.18f, 0.16f, 1};
 
 constexpr Vec2 kPanelSize{820, 620};
-constexpr Vec2 kCardSize{740, 118};
+constexpr Vec2 kCardSize{740, 118};  // the list is 766 wide
 
 vl::UiRect* rect(vl::GameObject* g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 at, Vec2 size) {
-    auto* r = g->addComponent<vl::UiRect>();
-    r->anchorMin = anchorMin;
-    r->anchorMax = anchorMax;
-    r->pivot = pivot;
-    r->anchoredPosition = at;
-    r->sizeDelta = size;
-    return r;
+    return vl::addUiRect(*g, anchorMin, anchorMax, pivot, at, size);
 }
 
 vl::UiImage* image(vl::GameObject* g, Color c, bool takesPointer = true) {
@@ -72,18 +67,18 @@ vl::GameObject* cardTemplate(vl::Engine& e) {
     c->Img_icon = image(icon, kText, false);
 
     vl::GameObject* name = e.createObject("AppName", card);
-    rect(name, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, 20}, {400, 42});
+    rect(name, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, 20}, {440, 42});
     c->txt_appname = text(name, "", 30, kText, vl::UiAlign::Left);
 
     vl::GameObject* info = e.createObject("AppInfo", card);
-    rect(info, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, -22}, {400, 36});
-    c->txt_appsubtitle = text(info, "", 22, kMuted, vl::UiAlign::Left);
+    rect(info, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {126, -22}, {440, 36});
+    c->txt_appsubtitle = text(info, "", 21, kMuted, vl::UiAlign::Left);
 
     vl::GameObject* install = e.createObject("AppInstall", card);
-    rect(install, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-16, 0}, {176, 64});
+    rect(install, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-16, 0}, {150, 64});
     image(install, kInstall);
     c->btn_instal = install->addComponent<vl::UiButton>();
-    caption(e, install, "AppInstallText", "INSTALL", 26);
+    caption(e, install, "AppInstallText", "INSTALL", 24);
 
     card->setActive(false);
     return card;
@@ -116,9 +111,10 @@ void buildMoreApps(vl::Engine& e, vl::GameObject* button) {
     closeButton->onClick.push_back({root->ref(), "Btn_Close"});
     caption(e, close, "MoreAppsCloseText", "X", 38);
 
-    // The list: 110 units below the panel's top, 20 above its bottom, 20 in from the sides.
+    // The list: 110 units below the panel's top, 20 above its bottom, 20 in from the left and 34
+    // from the right, where the scroll bar runs.
     vl::GameObject* viewport = e.createObject("MoreAppsViewport", panel);
-    auto* viewRect = rect(viewport, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -45}, {-40, -130});
+    auto* viewRect = rect(viewport, {0, 0}, {1, 1}, {0.5f, 0.5f}, {-7, -45}, {-54, -130});
     viewRect->clipsChildren = true;
     image(viewport, kWell);
     auto* scroll = viewport->addComponent<vl::UiScrollView>();
@@ -133,6 +129,16 @@ void buildMoreApps(vl::Engine& e, vl::GameObject* button) {
     auto* pool = content->addComponent<AppCardPool>();
     pool->PrefebAppCard = cardTemplate(e);
     scroll->content = content;
+
+    vl::GameObject* bar = e.createObject("MoreAppsScrollbar", panel);
+    rect(bar, {1, 0}, {1, 1}, {1, 0.5f}, {-12, -45}, {8, -130});
+    image(bar, kWell, false);
+    vl::GameObject* thumb = e.createObject("MoreAppsScrollThumb", bar);
+    rect(thumb, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {8, 40});
+    image(thumb, kPanelEdge, false);
+    auto* scrollbar = bar->addComponent<vl::UiScrollbar>();
+    scrollbar->scrollView = scroll;
+    scrollbar->thumb = thumb;
 
     popup->setActive(false);
 

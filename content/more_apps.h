@@ -9,6 +9,7 @@
 //         "MoreAppsClose"      the close button (Btn_Close), "X"
 //         "MoreAppsViewport"   the scroll view (vertical, clipping), scrollmoreapps
 //           "MoreAppsContent"  scrollParent: AppCardPool and a vertical layout of the cards
+//         "MoreAppsScrollbar"  where the list stands (its thumb "MoreAppsScrollThumb")
 // The card template "AppCard" (inactive; copies start hidden): "AppIcon", "AppName", "AppInfo"
 // and the install button "AppInstall" ("INSTALL"). Sizes are canvas units (720 high).
 

@@ -1,9 +1,19 @@
 #include "platform/ui_layout.h"
 
-#include "platform/game_object.h"
+#include "platform/engine.h"
 #include "platform/ui.h"
 
 namespace vl {
+
+UiRect* addUiRect(GameObject& g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position, Vec2 size) {
+    auto* r = g.addComponent<UiRect>();
+    r->anchorMin = anchorMin;
+    r->anchorMax = anchorMax;
+    r->pivot = pivot;
+    r->anchoredPosition = position;
+    r->sizeDelta = size;
+    return r;
+}
 
 void UiVerticalLayout::arrange() {
     UiRect* own = gameObject().getComponent<UiRect>();

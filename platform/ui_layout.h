@@ -6,8 +6,15 @@
 // Runs when enabled and in update, before the scroll views place their content in late update.
 
 #include "platform/component.h"
+#include "platform/math.h"
 
 namespace vl {
+
+class GameObject;
+class UiRect;
+
+// A new UiRect on g with those anchors, pivot, anchored position and size (canvas units).
+UiRect* addUiRect(GameObject& g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position, Vec2 size);
 
 class UiVerticalLayout : public Behaviour<UiVerticalLayout> {
 public:

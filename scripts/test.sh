@@ -37,3 +37,8 @@ cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAND_TSAN=ON -D
   -DVORLAND_BUILD_BENCH=OFF >/dev/null
 ninja -C "$tsan_dir" tests/services_tests
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" ctest --test-dir "$tsan_dir" --output-on-failure -R '^(AdsThreads|GameServicesThreads)\.'
+
+# What the network sends is read by the reply reader and the icon decoder: each libFuzzer target
+# runs for a few seconds from its committed corpus (clang, AddressSanitizer + UBSan).
+echo "== fuzzing the reply reader and the icon decoder (${FUZZ_SECONDS:-5} s each)"
+scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

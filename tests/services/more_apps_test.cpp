@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <filesystem>
 
@@ -191,6 +193,22 @@ TEST(MoreApps, TheStoredIdKeepsOrClearsTheCache) {
         EXPECT_FALSE(other.buttonShown());  // no backup any more
         EXPECT_FALSE(other.e().settings().getBlob("asset:image:" + iconUrl(0)));
     }
+}
+
+TEST(MoreApps, ADamagedCacheTableIsMovedAsideAndTheCatalogueStillWorks) {
+    const std::string dir = fresh("damaged");
+    std::filesystem::create_directories(dir);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/settings.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE blob_values(junk); INSERT INTO blob_values VALUES('x');", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    Catalogue c(dir);
+    size_t damaged = 0;
+    for (const std::string& line : c.e().log().lines()) damaged += line.find("is damaged") != std::string::npos;
+    EXPECT_EQ(damaged, 1u);
+    c.sync(2);
+    EXPECT_TRUE(c.buttonShown());
+    EXPECT_TRUE(c.e().settings().getBlob("asset:image:" + iconUrl(1)));
 }
 
 TEST(MoreApps, BadRepliesKeepTheButtonHiddenWithOneLogLine) {

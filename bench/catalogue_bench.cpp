@@ -1,0 +1,91 @@
+// What the more-apps catalogue's network costs a frame: the menu scene headless, its catalogue
+// request going nowhere (offline), or to a server that accepts the connection and never answers
+// (a loopback socket that listens and never reads), or being served by a scripted reply whose
+// icons then arrive. The figure that matters is that a stalled server costs no frame time: the
+// frame with four transfers hanging costs what the offline frame costs.
+//
+// Counters: "poll_us_max", the longest asset-loader poll of the timed frames (microseconds), and
+// "pending", the transfers still under way at the end (4 = all stalled the whole time).
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "content/scenes.h"
+#include "platform/curl_transport.h"
+#include "platform/engine.h"
+#include "services/MoreApps.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    Listener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        ::listen(fd, 16);
+    }
+    ~Listener() { ::close(fd); }
+};
+
+enum class Net { Offline, Stalled };
+
+void menuFrames(benchmark::State& state, Net net) {
+    Listener stalled;
+    vl::EngineOptions o;
+    o.logToStderr = false;
+    vl::Engine e(o);
+    const std::string url = "https://127.0.0.1:" + std::to_string(stalled.port);
+    if (net == Net::Stalled) {
+        vl::CurlConfig config;  // the game's own time-outs are far longer than the timed frames
+        config.connectTimeoutMs = 600000;
+        config.totalTimeoutMs = 600000;
+        e.assets().setTransport(std::make_unique<vl::CurlTransport>(e.log(), config));
+    }
+    const std::string endpoint = url + "/moreapps/appList/list";
+    vorland::MoreApps::statics(e).environment = [&endpoint](const char* name) -> const char* {
+        return std::string_view(name) == vorland::MoreApps::kUrlVariable ? endpoint.c_str() : nullptr;
+    };
+    vorland::registerGameScenes(e);
+    e.loadScene("MainMenu");
+    for (int i = 0; i < 120; ++i) e.frame(kFrame);
+    // Three more requests hang beside the catalogue's: four, the transfer limit.
+    for (int i = 0; i < 3; ++i)
+        e.assets().fetchImage(url + "/icon" + std::to_string(i) + ".png", 86400, [](std::shared_ptr<vl::Texture>) {});
+    for (int i = 0; i < 10; ++i) e.frame(kFrame);
+
+    double pollMax = 0;
+    for (auto _ : state) {
+        e.frame(kFrame);
+        const auto t0 = std::chrono::steady_clock::now();
+        e.assets().poll();  // an extra poll, timed on its own
+        pollMax = std::max(pollMax, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["poll_us_max"] = pollMax;
+    state.counters["pending"] = static_cast<double>(e.assets().pending());
+}
+
+void BM_MenuFrameOffline(benchmark::State& state) { menuFrames(state, Net::Offline); }
+void BM_MenuFrameStalledServer(benchmark::State& state) { menuFrames(state, Net::Stalled); }
+
+}  // namespace
+
+BENCHMARK(BM_MenuFrameOffline)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_MenuFrameStalledServer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK_MAIN();
