@@ -9,6 +9,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "content/interface_layout.h"
 #include "content/library.h"
 #include "content/meshes.h"
 #include "content/more_apps.h"
@@ -343,6 +344,7 @@ vl::Camera* buildCamera(vl::Engine& e, vl::GameObject* rig) {
     auto* cam = node(e, "UICamera", rig, {0, 0, 0})->addComponent<vl::Camera>();
     cam->orthographic = true;
     cam->orthographicSize = 5;
+    cam->safeAspect = kInterfaceSafeAspect;
     cam->nearClip = 0.3f;
     cam->farClip = 80;
     cam->depth = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "content/interface_layout.h"
 #include "content/library.h"
 #include "content/meshes.h"
 #include "content/run_layout.h"
@@ -189,6 +190,7 @@ vl::Camera* buildCamera(vl::Engine& e, vl::GameObject* rig) {
     auto* cam = camObj->addComponent<vl::Camera>();
     cam->orthographic = true;
     cam->orthographicSize = 5;
+    cam->safeAspect = kInterfaceSafeAspect;
     cam->nearClip = 0.3f;
     cam->farClip = 50;
     cam->depth = 1;
