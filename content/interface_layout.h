@@ -13,10 +13,26 @@
 //   the house ads, the gallery) scales its canvas unit by the smaller of height / 720 and
 //   width / 1280 (vl::UiSystem::canvasScale), so a 1280x720 layout fits whole, and what is
 //   anchored at an edge of the screen follows that edge.
+// - What belongs at an edge of the screen in a run (the counters and the pause button at the top,
+//   the thumb buttons and the nitro gauge at the bottom) carries a vl::ViewAnchor: it keeps its
+//   distance from the edges it belongs to as the camera's view grows, so in portrait the counters
+//   are at the top and the thumbs under the player's thumbs, and at 21:9 they are in the corners.
+//   Menus and panels stay centred in the 16:9 area.
 // The 3D view (the main camera) keeps its vertical field of view at every shape.
+
+#include "platform/game_object.h"
+#include "platform/render.h"
+#include "platform/view_anchor.h"
 
 namespace vorland::content {
 
 constexpr float kInterfaceSafeAspect = 16.0f / 9.0f;
+
+// Makes the object follow the edges of the camera's view named by edge (-1, 0, +1 per axis).
+inline void anchorToView(vl::GameObject& object, vl::Camera* camera, vl::Vec2 edge) {
+    auto* a = object.addComponent<vl::ViewAnchor>();
+    a->camera = &camera->gameObject();
+    a->edge = edge;
+}
 
 }  // namespace vorland::content

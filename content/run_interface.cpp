@@ -309,6 +309,14 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
 
     out.tiltHint = buildTiltHint(e, rig);
 
+    // The counters and the pause button keep to the top corners, the thumbs to the bottom ones.
+    anchorToView(*coins, out.camera, {-1, 1});
+    anchorToView(*distance, out.camera, {1, 1});
+    anchorToView(*pause.object, out.camera, {1, 1});
+    anchorToView(*brake.object, out.camera, {-1, -1});
+    anchorToView(*nitro.object, out.camera, {1, -1});
+    anchorToView(*nitroGroup->findChild("NitroGauge"), out.camera, {0, -1});
+
     // The pause panel.
     vl::GameObject* pausePanel = node(e, "PauseMenu", rig, {0, 0.2f, kPauseZ});
     board(e, *pausePanel, 7.0f, 6.4f);

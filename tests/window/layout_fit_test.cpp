@@ -33,6 +33,7 @@ TEST_P(LayoutFit, EveryButtonAndTextOfEveryScreenIsInsideTheWindow) {
         SCOPED_TRACE(screen.name + " at " + std::to_string(shape.w) + "x" + std::to_string(shape.h));
         Player p(shape.w, shape.h);
         screen.reach(p);
+        for (const std::string& problem : p.problems()) ADD_FAILURE() << problem;
         const std::vector<Piece> found = pieces(p.e(), measure);
         size_t buttons = 0;
         for (const Piece& piece : found) {
@@ -66,6 +67,7 @@ TEST(LayoutTour, EachStepReachesItsScreen) {
         ASSERT_NE(it, screens().end());
         Player p(1280, 720);
         it->reach(p);
+        EXPECT_TRUE(p.problems().empty()) << p.problems().front();
         EXPECT_TRUE(p.shown(object)) << object;
     }
 }

@@ -4,8 +4,7 @@
 // several window shapes; and the screen rectangles of what a player needs on them: every button
 // (world-space colliders and faces seen by an interface camera, interface-layer buttons) and every
 // text (world text measured with the renderer's font, interface text as drawn in its rectangle).
-
-#include <gtest/gtest.h>
+// Free of the test framework, so bench/screen_shots.cpp takes the same tour to draw the screens.
 
 #include <algorithm>
 #include <functional>
@@ -76,8 +75,10 @@ public:
     // collider's centre through the camera that draws its layer.
     vl::Vec2 at(std::string_view name) {
         vl::GameObject* g = engine_->find(name);
-        EXPECT_NE(g, nullptr) << "no active " << name << " in " << engine_->sceneName();
-        if (!g) return {-1, -1};
+        if (!g) {
+            problem("no active " + std::string(name) + " in " + engine_->sceneName());
+            return {-1, -1};
+        }
         if (const auto* r = g->getComponent<vl::UiRect>()) {
             const vl::Rect s = r->screenRect();
             return {s.x + s.w / 2, s.y + s.h / 2};
@@ -85,8 +86,10 @@ public:
         vl::Vec3 lo = g->transform().position(), hi = lo;
         if (const auto* box = g->getComponent<vl::BoxCollider>()) box->worldBounds(lo, hi);
         const vl::Camera* cam = engine_->renderer().cameraForLayer(g->layer());
-        EXPECT_NE(cam, nullptr) << "no camera sees " << name;
-        if (!cam) return {-1, -1};
+        if (!cam) {
+            problem("no camera sees " + std::string(name));
+            return {-1, -1};
+        }
         const vl::Vec3 s = cam->worldToScreenPoint((lo + hi) * 0.5f);
         return {s.x, s.y};
     }
@@ -97,7 +100,6 @@ public:
         engine_->frame(kFrame);
     }
     void click(std::string_view name, int settle = kSettle) {
-        SCOPED_TRACE(std::string("click ") + std::string(name));
         tap(at(name));
         frames(settle);
     }
@@ -140,17 +142,22 @@ public:
         if (shown(vl::HouseAdsClient::kInterstitialCloseName)) click(vl::HouseAdsClient::kInterstitialCloseName, 2);
     }
 
+    // What went wrong on the way (a button that was not there, a request never made).
+    const std::vector<std::string>& problems() const { return problems_; }
+    void problem(std::string what) { problems_.push_back(std::move(what)); }
+
     static constexpr const char* kCatalogueUrl = "https://cat.test/moreapps/appList/list";
 
 private:
     void answer(std::string_view url, std::string body) {
         const size_t i = net_->find(url);
-        EXPECT_LT(i, net_->calls().size()) << "no request to " << url;
         if (i < net_->calls().size()) net_->ok(i, std::move(body));
+        else problem("no request to " + std::string(url));
         frames(1);
     }
     std::unique_ptr<vl::Engine> engine_;
     vl::ScriptedTransport* net_ = nullptr;
+    std::vector<std::string> problems_;
 };
 
 struct Screen {
