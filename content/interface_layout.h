@@ -17,7 +17,7 @@
 //   the thumb buttons and the nitro gauge at the bottom) carries a vl::ViewAnchor: it keeps its
 //   distance from the edges it belongs to as the camera's view grows, so in portrait the counters
 //   are at the top and the thumbs under the player's thumbs, and at 21:9 they are in the corners.
-//   Menus and panels stay centred in the 16:9 area.
+//   Menus and panels stay centred in the 16:9 area; the menus' backdrop grows to fill the view.
 // The 3D view (the main camera) keeps its vertical field of view at every shape.
 
 #include "platform/game_object.h"
@@ -29,10 +29,11 @@ namespace vorland::content {
 constexpr float kInterfaceSafeAspect = 16.0f / 9.0f;
 
 // Makes the object follow the edges of the camera's view named by edge (-1, 0, +1 per axis).
-inline void anchorToView(vl::GameObject& object, vl::Camera* camera, vl::Vec2 edge) {
+inline vl::ViewAnchor* anchorToView(vl::GameObject& object, vl::Camera* camera, vl::Vec2 edge) {
     auto* a = object.addComponent<vl::ViewAnchor>();
     a->camera = &camera->gameObject();
     a->edge = edge;
+    return a;
 }
 
 }  // namespace vorland::content

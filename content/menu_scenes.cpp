@@ -620,6 +620,7 @@ void buildMenuScene(vl::Engine& e) {
     drawQuad(e, *backdrop, 34, 10.4f,
              menuart::material(e, "menu/backdrop", vl::ShaderKind::Unlit,
                                cached<vl::Texture>(e, "menu/texture/backdrop", backdropTexture), 1000));
+    anchorToView(*backdrop, cam, {0, 0})->cover = true;  // fills portrait and 4:3 windows too
     buildWallet(e, rig);
 
     Panels p;
