@@ -9,6 +9,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "content/interface_layout.h"
 #include "content/library.h"
 #include "content/meshes.h"
 #include "content/more_apps.h"
@@ -344,6 +345,7 @@ vl::Camera* buildCamera(vl::Engine& e, vl::GameObject* rig) {
     auto* cam = node(e, "UICamera", rig, {0, 0, 0})->addComponent<vl::Camera>();
     cam->orthographic = true;
     cam->orthographicSize = 5;
+    cam->safeAspect = kInterfaceSafeAspect;
     cam->nearClip = 0.3f;
     cam->farClip = 80;
     cam->depth = 0;
@@ -621,6 +623,7 @@ void buildMenuScene(vl::Engine& e) {
     drawQuad(e, *backdrop, 34, 10.4f,
              menuart::material(e, "menu/backdrop", vl::ShaderKind::Unlit,
                                cached<vl::Texture>(e, "menu/texture/backdrop", backdropTexture), 1000));
+    anchorToView(*backdrop, cam, {0, 0})->cover = true;  // fills portrait and 4:3 windows too
     buildWallet(e, rig);
 
     Panels p;

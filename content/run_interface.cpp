@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "content/interface_layout.h"
 #include "content/library.h"
 #include "content/meshes.h"
 #include "content/run_layout.h"
@@ -189,6 +190,7 @@ vl::Camera* buildCamera(vl::Engine& e, vl::GameObject* rig) {
     auto* cam = camObj->addComponent<vl::Camera>();
     cam->orthographic = true;
     cam->orthographicSize = 5;
+    cam->safeAspect = kInterfaceSafeAspect;
     cam->nearClip = 0.3f;
     cam->farClip = 50;
     cam->depth = 1;
@@ -306,6 +308,14 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
     out.gauge = buildGauge(e, rig, nitroGroup);
 
     out.tiltHint = buildTiltHint(e, rig);
+
+    // The counters and the pause button keep to the top corners, the thumbs to the bottom ones.
+    anchorToView(*coins, out.camera, {-1, 1});
+    anchorToView(*distance, out.camera, {1, 1});
+    anchorToView(*pause.object, out.camera, {1, 1});
+    anchorToView(*brake.object, out.camera, {-1, -1});
+    anchorToView(*nitro.object, out.camera, {1, -1});
+    anchorToView(*nitroGroup->findChild("NitroGauge"), out.camera, {0, -1});
 
     // The pause panel.
     vl::GameObject* pausePanel = node(e, "PauseMenu", rig, {0, 0.2f, kPauseZ});

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "content/interface_layout.h"
 #include "content/library.h"
 #include "content/menu_scenes.h"
 #include "content/run_layout.h"
@@ -61,6 +62,7 @@ void buildSplashScene(vl::Engine& e) {
     auto* cam = camObj->addComponent<vl::Camera>();
     cam->orthographic = true;
     cam->orthographicSize = 5;
+    cam->safeAspect = kInterfaceSafeAspect;
     cam->nearClip = 0.3f;
     cam->farClip = 50;
     cam->clearFlags = vl::ClearFlags::SolidColor;

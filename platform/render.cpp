@@ -106,6 +106,13 @@ Lens lensOf(const Camera& c) {
     l.nearClip = std::isfinite(c.nearClip) ? std::max(c.nearClip, 0.001f) : 0.3f;
     l.farClip = std::isfinite(c.farClip) ? std::max(c.farClip, l.nearClip * 1.001f + 0.001f) : 1000.0f;
     l.halfHeight = std::isfinite(c.orthographicSize) && c.orthographicSize > 1e-6f ? c.orthographicSize : 1e-6f;
+    // A screen narrower than the safe shape: the view grows taller until the safe width fits.
+    const float a = c.aspect();
+    if (std::isfinite(c.safeAspect) && c.safeAspect > 0 && a < c.safeAspect) {
+        const float grow = c.safeAspect / a;
+        l.tanHalfFov *= grow;
+        l.halfHeight *= grow;
+    }
     return l;
 }
 

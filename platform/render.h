@@ -183,6 +183,13 @@ public:
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
     float fogDensity = 0;       // exponential-squared fog of lit materials; 0 = none
     Color fogColor{0.7f, 0.8f, 0.9f, 1};
+    // The narrowest shape (width / height) whose whole view must stay on screen; 0 = none. On a
+    // screen narrower than that the view grows taller (the field of view or the orthographic size
+    // by safeAspect / aspect), so the safeAspect-wide area around the centre keeps its width in
+    // the picture; a wider screen keeps the height and shows more at the sides. Interface cameras
+    // set it to the shape their screens are laid out for; the main camera leaves it at 0 and keeps
+    // its vertical field of view at any shape.
+    float safeAspect = 0;
 
     float aspect() const;       // of the engine's screen: width / height
     Mat4 viewMatrix() const;    // world to camera space (+z forward)

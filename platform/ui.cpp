@@ -26,7 +26,7 @@ Frame canvasFrame(const Engine& e) {
     const Renderer& r = e.renderer();
     const float w = static_cast<float>(r.screenWidth());
     const float h = static_cast<float>(r.screenHeight());
-    const float unit = h > 0 ? h / UiSystem::kReferenceHeight : 1.0f;
+    const float unit = UiSystem::canvasScale(r.screenWidth(), r.screenHeight());
     return {{0, 0, w, h}, {unit, unit}};
 }
 
@@ -74,6 +74,12 @@ bool takesPointer(const GameObject& g) {
 // ---- UiRect -------------------------------------------------------------------------------------
 
 Rect UiRect::screenRect() const { return frameOf(*this).rect; }
+
+float UiSystem::canvasScale(int screenWidth, int screenHeight) {
+    if (screenWidth <= 0 || screenHeight <= 0) return 1;
+    return std::min(static_cast<float>(screenHeight) / kReferenceHeight,
+                    static_cast<float>(screenWidth) / kReferenceWidth);
+}
 
 // ---- UiButton -----------------------------------------------------------------------------------
 

@@ -2,8 +2,12 @@
 // The retained interface layer: rectangles anchored in their parent rectangle (or the screen),
 // drawn over the scene in creation order, and hit by the pointer.
 //
-// A root UiRect (no UiRect above it) is laid out in a canvas of referenceSize units scaled to the
-// screen's height, so layouts read the same in a 1280x720 window and on a phone. Buttons fire
+// A root UiRect (no UiRect above it) is laid out in a canvas that covers the whole screen. The
+// canvas unit is pixels / reference size along the screen's tighter axis (UiSystem::canvasScale):
+// the smaller of height / kReferenceHeight and width / kReferenceWidth. So a layout made for a
+// 1280x720 screen fits whole inside any screen, from 9:16 portrait to 21:9: on a wider screen the
+// canvas is wider than 1280 units, on a narrower (or portrait) one taller than 720, and what is
+// anchored at an edge follows that edge. Buttons fire
 // their click actions when the primary pointer goes up over them after it went down over them;
 // the topmost interactable rectangle under the pointer takes the press.
 //
@@ -37,7 +41,7 @@ public:
     bool clipsChildren = false;   // children outside are not drawn nor hit (scroll viewports)
 
     // The rectangle on screen, in pixels. The parent rectangle is that of the nearest ancestor
-    // with a UiRect, or the canvas (the whole screen, kReferenceHeight units high). The anchors
+    // with a UiRect, or the canvas (the whole screen, at canvasScale pixels a unit). The anchors
     // are fractions of the parent rectangle; sizeDelta and anchoredPosition are canvas units:
     //   left   = parent.x + parent.w * anchorMin.x + anchoredPosition.x - sizeDelta.x * pivot.x
     //   right  = parent.x + parent.w * anchorMax.x + anchoredPosition.x + sizeDelta.x * (1 - pivot.x)
@@ -130,6 +134,9 @@ public:
     // The button a press at the point would take, nullptr if none.
     UiButton* buttonAt(Vec2 screen) const;
     static constexpr float kReferenceHeight = 720;
+    static constexpr float kReferenceWidth = 1280;
+    // Screen pixels per canvas unit of a screen of that size (1 for an empty screen).
+    static float canvasScale(int screenWidth, int screenHeight);
 
 private:
     Engine& engine_;

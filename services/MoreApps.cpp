@@ -199,8 +199,7 @@ void MoreApps::lateUpdate() {
     }
     vl::UiScrollView* s = scrollmoreapps.get();
     if (!s) return;
-    // Canvas units to pixels: the canvas is kReferenceHeight units high.
-    const float pixelsPerUnit = static_cast<float>(e.renderer().screenHeight()) / vl::UiSystem::kReferenceHeight;
+    const float pixelsPerUnit = vl::UiSystem::canvasScale(e.renderer().screenWidth(), e.renderer().screenHeight());
     float up = in.scrollDelta().y * kWheelStep;
     if (in.keyHeld(vl::Key::Up)) up += kKeySpeed * e.time().unscaledDeltaTime;
     if (in.keyHeld(vl::Key::Down)) up -= kKeySpeed * e.time().unscaledDeltaTime;

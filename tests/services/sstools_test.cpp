@@ -42,7 +42,7 @@ TEST(SSToolsToast, ShowsTheTextAtItsEdgeOnScreen) {
     for (int w : {1280, 800}) {
         const int h = w == 1280 ? 720 : 600;
         e.renderer().setScreenSize(w, h);
-        const float unit = static_cast<float>(h) / 720;
+        const float unit = vl::UiSystem::canvasScale(w, h);  // 800x600: the width is the tighter axis
         for (P p : {P::top, P::bottom}) {
             SSTools::ShowMessage(e, p == P::top ? "at the top" : "at the bottom", p, T::oneSecond);
             vl::GameObject* copy = e.rootObjects().back();

@@ -90,7 +90,7 @@ void GlRenderer::Impl::drawInterface(const Renderer& r, int drawW, int drawH) {
     const float screenW = static_cast<float>(r.screenWidth()), screenH = static_cast<float>(r.screenHeight());
     if (screenW <= 0 || screenH <= 0) return;
     const float toPixelsX = static_cast<float>(drawW) / screenW, toPixelsY = static_cast<float>(drawH) / screenH;
-    const float canvasScale = screenH / UiSystem::kReferenceHeight;
+    const float canvasScale = UiSystem::canvasScale(r.screenWidth(), r.screenHeight());
     overlay.clear();
     uiCommands.clear();
 

@@ -25,7 +25,7 @@
 // object with a UiRect, in creation order of the components, clipped by the screen rectangles of
 // ancestors whose UiRect clipsChildren. UiText is centred vertically in its rectangle, aligned
 // horizontally as asked, wrapped at spaces to the rectangle's width; fontSize is in canvas units
-// (scaled by screen height / UiSystem::kReferenceHeight).
+// (scaled by UiSystem::canvasScale, as the layout is).
 //
 // TextMesh: the text lies in its object's local x/y plane (readable from a camera looking along
 // +z), one em is characterSize world units at scale 1, lines stack downwards, and the anchor

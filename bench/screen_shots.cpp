@@ -1,0 +1,70 @@
+// Pictures of every screen of the game at the window shapes it is laid out for (1280x720,
+// 800x600, 1920x1080, 2560x1080, 720x1280), to look at as a player would: the same tour as the
+// layout test (tests/window/screen_tour.h), each screen reached headless in a fresh engine and
+// then drawn once by the GL renderer into a real window of that size.
+//
+//   screen_shots [--out DIR] [--screen NAME] [--size WxH]
+//
+// Writes DIR/<screen>-<w>x<h>.png (DIR defaults to the current folder). Uses SDL's offscreen
+// driver unless SDL_VIDEODRIVER says otherwise (SDL_VIDEODRIVER=x11 draws in an X server such as
+// Xvfb, which must be at least as large as the window).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/backends/gl/gl_renderer.h"
+#include "platform/backends/sdl/desktop_window.h"
+#include "../tests/window/screen_tour.h"  // the tour the layout test takes
+
+int main(int argc, char** argv) {
+    std::string out = ".", only, size;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--out" && hasValue) out = argv[++i];
+        else if (a == "--screen" && hasValue) only = argv[++i];
+        else if (a == "--size" && hasValue) size = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: screen_shots [--out DIR] [--screen NAME] [--size WxH]\n");
+            return 2;
+        }
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    namespace tour = windowtest::tour;
+    int failures = 0;
+    for (const tour::Shape& shape : tour::shapes()) {
+        const std::string shapeName = std::to_string(shape.w) + "x" + std::to_string(shape.h);
+        if (!size.empty() && size != shapeName) continue;
+        vl::Log windowLog;
+        vl::desktop::DesktopWindow window(windowLog);
+        vl::desktop::WindowOptions options;
+        options.width = shape.w;
+        options.height = shape.h;
+        options.vsync = false;
+        if (!window.open(options)) {
+            std::fprintf(stderr, "screen_shots: no %s window\n", shapeName.c_str());
+            return 1;
+        }
+        for (const tour::Screen& screen : tour::screens()) {
+            if (!only.empty() && only != screen.name) continue;
+            tour::Player p(shape.w, shape.h);
+            screen.reach(p);
+            for (const std::string& problem : p.problems())
+                std::fprintf(stderr, "screen_shots: %s at %s: %s\n", screen.name.c_str(), shapeName.c_str(), problem.c_str());
+            p.e().renderer().setBackend(vl::gl::makeGlRenderer(window, p.e().log()));
+            window.pumpEvents(p.e(), tour::kFrame);
+            p.e().frame(tour::kFrame);
+            const std::string path = out + "/" + screen.name + "-" + shapeName + ".png";
+            if (window.saveScreenshot(path)) {
+                std::printf("%s\n", path.c_str());
+            } else {
+                std::fprintf(stderr, "screen_shots: %s not written\n", path.c_str());
+                ++failures;
+            }
+            window.present();
+            p.e().renderer().setBackend(nullptr);
+        }
+        window.close();
+    }
+    return failures ? 1 : 0;
+}
