@@ -26,7 +26,7 @@ struct Column {
 
 // The toasts show 100 units from the top and the bottom edge (76 units high): the title stays
 // above the top one, the hint below the bottom one, and the columns between them.
-constexpr float kColumnW = 224, kGap = 10, kButtonW = 196, kButtonH = 52, kRowStep = 62;
+constexpr float kColumnW = 224, kGap = 10, kButtonW = 196, kButtonH = 54, kRowStep = 62;
 
 void buildGallery(vl::Engine& e) {
     vl::GameObject* cam = e.createObject("Main Camera");
