@@ -31,15 +31,19 @@ bool isUrlChar(char c) {
     return std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr && c != '\0';
 }
 
-bool startsWithNoCase(const std::string& s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
+}  // namespace
+
+bool startsWithNoCase(std::string_view s, std::string_view lowerPrefix) {
+    if (s.size() < lowerPrefix.size()) return false;
+    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
         char c = s[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
+        if (c != lowerPrefix[i]) return false;
     }
     return true;
 }
+
+namespace {
 
 bool validHostName(std::string_view h) {
     if (h.empty() || h.front() == '-' || h.front() == '.') return false;

@@ -26,6 +26,8 @@ public:
 // "https://" in any case; a host of letters, digits, '-', '.', '_' (not starting with '-' or '.')
 // or a bracketed IPv6 address; an optional port 1 to 65535; no user name before the host.
 bool isOpenableUrl(const std::string& url);
+// Whether s starts with lowerPrefix, ignoring the case of ASCII letters in s (a URL's scheme).
+bool startsWithNoCase(std::string_view s, std::string_view lowerPrefix);
 constexpr size_t kMaxUrlLength = 2048;
 
 // Starts the program (xdg-open unless told otherwise) with posix_spawnp, argv {program, url}, in

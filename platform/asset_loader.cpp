@@ -1,4 +1,5 @@
 #include "platform/asset_loader.h"
+#include "platform/application.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,16 +19,6 @@ constexpr const char* kIndexKey = "asset:index";
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 std::string textOf(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
-
-bool iequalPrefix(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -101,7 +92,7 @@ std::string encodeForm(const Form& form) {
 }
 
 bool isHttpsUrl(std::string_view url) {
-    if (url.size() > 2048 || !iequalPrefix(url, "https://")) return false;
+    if (url.size() > 2048 || !startsWithNoCase(url, "https://")) return false;
     if (url.size() == 8 || url[8] == '/' || url[8] == '?' || url[8] == '#') return false;  // no host
     return std::all_of(url.begin(), url.end(), [](char c) { return c > 0x20 && c < 0x7f; });
 }

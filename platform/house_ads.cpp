@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "platform/engine.h"
+#include "platform/ui_art.h"
 
 namespace vl {
 
@@ -272,17 +273,10 @@ struct HouseAdsClient::Impl {
 
     GameObject* node(const std::string& name, GameObject* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
                      Vec2 position, Vec2 size) {
-        GameObject* g = engine.createObject(name, parent);
-        auto* r = g->addComponent<UiRect>();
-        r->anchorMin = anchorMin;
-        r->anchorMax = anchorMax;
-        r->pivot = pivot;
-        r->anchoredPosition = position;
-        r->sizeDelta = size;
-        return g;
+        return uiNode(engine, name, parent, anchorMin, anchorMax, pivot, position, size);
     }
     GameObject* centred(const std::string& name, GameObject* parent, Vec2 position, Vec2 size) {
-        return node(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+        return uiCentred(engine, name, parent, position, size);
     }
     static void image(GameObject& g, Color c, bool takesPointer = true) {
         auto* i = g.addComponent<UiImage>();
