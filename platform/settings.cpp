@@ -248,6 +248,9 @@ struct Settings::Impl {
     std::set<std::string> reportedKeys;   // stored values already reported as not 32-bit integers
     std::set<std::string> saturatedKeys;  // increments already reported as saturated
     int folderLock = -1;
+    // How long an open waits for another process's lock: a little at start, before the first
+    // frame; not at all when a frame retries; a little more at quit.
+    int openWaitMs = kOpenBusyMs;
 
     void start();
     std::optional<OpenFailure> openWritable();
@@ -322,7 +325,7 @@ std::optional<OpenFailure> Settings::Impl::openWritable() {
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return failure(rc);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kOpenBusyMs);
+    sqlite3_busy_timeout(db, openWaitMs);
     if (sqlite3_db_readonly(db, "main") == 1) return OpenFailure{false, "the file is read-only", SQLITE_READONLY};
     {
         sqlite3_stmt* s = nullptr;
@@ -374,7 +377,7 @@ bool Settings::Impl::openReadable(std::string& why, std::map<std::string, int32_
         int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_extended_result_codes(db, 1);
-            sqlite3_busy_timeout(db, kOpenBusyMs);
+            sqlite3_busy_timeout(db, openWaitMs);
             std::map<std::string, int32_t> read;
             auto f = readInts(read, true);
             if (!f) f = prepare(false);
@@ -877,6 +880,7 @@ void Settings::Impl::keep(Change c) {
 
 Settings::Settings(const std::string& path, Log& log) : impl_(std::make_unique<Impl>(log, path)), path_(path) {
     impl_->start();
+    impl_->openWaitMs = 0;
 }
 
 Settings::~Settings() { flush(); }
@@ -999,6 +1003,10 @@ bool Settings::flush() {
     if (m.memoryOnly || (m.writable && m.pending.empty())) return true;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kQuitWaitMs);
+    struct Waiting {
+        int& ms;
+        ~Waiting() { ms = 0; }
+    } waiting{m.openWaitMs = kQuitBusyMs};
     for (int attempt = 0;; ++attempt) {
         if (m.writable || m.reopen()) {
             if (m.db) sqlite3_busy_timeout(m.db, kQuitBusyMs);
