@@ -43,6 +43,8 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
     eo.logToStderr = false;
     eo.logToStdout = true;
     auto engine = std::make_unique<vl::Engine>(eo);
+    // Automation and QA drive the developer keys too.
+    engine->app().developerKeys = true;
     if (!startScenes(*engine, options, err)) return 2;
     Autopilot pilot;
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/autopilot.h"
+#include "app/run_seed.h"
 #include "app/scenes.h"
 #include "frontend/ShareService.h"
 #include "platform/backends/gl/gl_renderer.h"
@@ -27,9 +28,11 @@ void takeScreenshot(vl::Engine& engine, vl::desktop::DesktopWindow& window, cons
 
 int runWindowed(const CommandLine& options, const std::string& dataDir, std::FILE* err) {
     vl::EngineOptions eo;
-    eo.seed = options.seed;
+    eo.seed = runSeed(options, true);
     eo.dataDir = dataDir;
     auto engine = std::make_unique<vl::Engine>(eo);
+    engine->log().write(seedLogLine(eo.seed));
+    engine->app().developerKeys = options.devKeys;
     engine->setUrlOpener(std::make_unique<vl::DesktopUrlOpener>(engine->log()));
 
     if (!startScenes(*engine, options, err)) return 2;
