@@ -31,11 +31,11 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     eo.seed = runSeed(options, true);
     eo.dataDir = dataDir;
     auto engine = std::make_unique<vl::Engine>(eo);
-    engine->log().write(seedLogLine(eo.seed));
     engine->app().developerKeys = options.devKeys;
     engine->setUrlOpener(std::make_unique<vl::DesktopUrlOpener>(engine->log()));
 
     if (!startScenes(*engine, options, err)) return 2;
+    engine->log().write(seedLogLine(eo.seed));
 
     vl::desktop::DesktopWindow window(engine->log());
     vl::desktop::WindowOptions wo;

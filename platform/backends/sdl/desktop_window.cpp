@@ -256,8 +256,19 @@ struct DesktopWindow::Impl {
         return {x * static_cast<float>(drawW), (1.0f - y) * static_cast<float>(drawH)};
     }
 
-    void setPadKey(Key k, bool held) {
-        if (k != Key::None) padKeys[static_cast<size_t>(k)] = held;
+    void setPadKey(Input& input, Key k, bool held) {
+        if (k == Key::None) return;
+        padKeys[static_cast<size_t>(k)] = held;
+        reportKey(input, static_cast<size_t>(k));
+    }
+
+    // Each change goes to the engine as it happens, so a tap that goes down and up within one
+    // pump still reaches the game (down in one frame, up in the next).
+    void reportKey(Input& input, size_t k) {
+        const bool held = keyboardKeys[k] || padKeys[k];
+        if (held == reported[k]) return;
+        input.setKey(static_cast<Key>(k), held);
+        reported[k] = held;
     }
 
     void releaseAll(Input& input) {
@@ -299,6 +310,7 @@ struct DesktopWindow::Impl {
             if (k == Key::None) break;
             if (down && !e.key.repeat && k == Key::F11) setFullscreen(!isFullscreen());
             keyboardKeys[static_cast<size_t>(k)] = down;
+            reportKey(input, static_cast<size_t>(k));
             break;
         }
         case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
@@ -347,7 +359,7 @@ struct DesktopWindow::Impl {
             break;
         case SDL_CONTROLLERBUTTONDOWN: case SDL_CONTROLLERBUTTONUP:
             if (pad && e.cbutton.which == padId)
-                setPadKey(keyFromPadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+                setPadKey(input, keyFromPadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (pad && e.caxis.which == padId && e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
@@ -370,13 +382,8 @@ struct DesktopWindow::Impl {
         if (!window) return;
         Input& input = engine.input();
 
-        for (size_t k = 1; k < kKeys; ++k) {
-            const bool held = keyboardKeys[k] || padKeys[k];
-            if (held != reported[k]) {
-                input.setKey(static_cast<Key>(k), held);
-                reported[k] = held;
-            }
-        }
+        // Releases made without a key event (focus lost, a gamepad unplugged).
+        for (size_t k = 1; k < kKeys; ++k) reportKey(input, k);
         auto held = [this](Key k) { return reported[static_cast<size_t>(k)]; };
         virtualTilt.update(dt, held(Key::Left) || held(Key::A), held(Key::Right) || held(Key::D));
         const float x = combineTiltX(virtualTilt.value(), pad != nullptr, stickX, accelerometer != nullptr,
