@@ -44,7 +44,9 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
         std::fprintf(err, "vorland: no window could be opened (see the log); try --headless\n");
         return 1;
     }
-    engine->renderer().setBackend(vl::gl::makeGlRenderer(window, engine->log()));
+    auto glRenderer = vl::gl::makeGlRenderer(window, engine->log());
+    vl::gl::GlRenderer& renderer = *glRenderer;
+    engine->renderer().setBackend(std::move(glRenderer));
     engine->audio().setBackend(vl::desktop::makeSdlAudio(engine->log()));
     // "Share" copies the text and the store link to the system clipboard.
     ShareService::install(*engine, std::make_unique<ClipboardShare>(
@@ -58,8 +60,16 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
         window.pumpEvents(*engine, dt);
         if (options.autopilot) pilot.drive(*engine);
         engine->frame(dt);
-        if (engine->input().keyDown(vl::Key::F12)) takeScreenshot(*engine, window, dataDir);
-        window.present();
+        if (engine->input().keyDown(vl::Key::F12)) {
+            // The back buffer holds a picture only in a frame that drew one.
+            if (!renderer.lastFrame().drawn) {
+                renderer.redraw();
+                renderer.drawFrame(*engine);
+            }
+            takeScreenshot(*engine, window, dataDir);
+        }
+        // A frame whose picture did not change was not drawn: the window keeps showing the last.
+        if (renderer.lastFrame().drawn) window.present();
         ++frames;
     }
     engine->shutdown();

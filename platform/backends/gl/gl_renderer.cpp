@@ -327,6 +327,8 @@ GlRenderer::~GlRenderer() = default;
 void GlRenderer::drawFrame(Engine& engine) { impl_->drawFrame(engine); }
 bool GlRenderer::ok() const { return impl_->ok; }
 const FrameStats& GlRenderer::lastFrame() const { return impl_->stats; }
+void GlRenderer::redraw() { impl_->redrawRequested = true; }
+uint64_t GlRenderer::framesDrawn() const { return impl_->framesDrawn; }
 bool GlRenderer::hasFont() { return impl_->contextAlive() && impl_->ensureFont(); }
 
 std::unique_ptr<GlRenderer> makeGlRenderer(Log& log, RendererOptions options) {
@@ -342,6 +344,8 @@ std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& 
         h = window.drawableHeight();
     };
     o.shouldDraw = [&window] { return !window.minimised(); };
+    o.drawOnlyChanges = true;
+    o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
     return makeGlRenderer(log, std::move(o));
 }
 

@@ -67,6 +67,13 @@ struct RendererOptions {
     // Font files; empty picks DejaVu Sans from the system's font folders.
     std::string fontPath;
     std::string boldFontPath;
+    // Draw a frame only when its picture differs from the last one drawn (see gl_frame_digest.cpp:
+    // moved or changed objects, materials, texts, interface elements, cameras, the drawable size);
+    // otherwise drawFrame leaves the back buffer alone and lastFrame().drawn reads false, so the
+    // window need not present. The window's renderer does this; redraw() forces the next frame.
+    bool drawOnlyChanges = false;
+    // Asked before each frame when drawOnlyChanges is on: true draws it whatever the digest says.
+    std::function<bool()> mustRedraw;
 };
 
 // Frame statistics of the latest drawFrame (benchmarks and tests).
@@ -93,6 +100,10 @@ public:
     void drawFrame(Engine& engine) override;
     bool ok() const;
     const FrameStats& lastFrame() const;
+    // The next frame draws even if nothing changed (the window was exposed, a screenshot).
+    void redraw();
+    // Frames drawn since the renderer was made.
+    uint64_t framesDrawn() const;
     // Whether the text font was found and loaded (false: text is not drawn). Loads it if no text
     // has needed it yet (the font, like each shader program, is made on first use).
     bool hasFont();

@@ -157,6 +157,11 @@ struct GlRenderer::Impl {
     std::unordered_map<const Texture*, TextureGpu> textures;
     uint64_t frameNumber = 0;
     FrameStats stats;
+    // Drawing only what changed: the digest of the last picture drawn.
+    uint64_t lastDigest = 0;
+    bool haveDigest = false;
+    bool redrawRequested = false;
+    uint64_t framesDrawn = 0;
 
     // Per-frame scratch, kept to avoid reallocating.
     std::vector<Placed> placed;
@@ -224,6 +229,9 @@ struct GlRenderer::Impl {
     void drawFrame(Engine& engine);
 
     void collectComponents(Engine& engine);
+
+    // All a frame's picture depends on, hashed (gl_frame_digest.cpp); after collectComponents.
+    uint64_t frameDigest(Renderer& r, int drawW, int drawH);
 
     void placeDrawables(Renderer& r);
 

@@ -23,6 +23,16 @@ void GlRenderer::Impl::drawFrame(Engine& engine) {
     int w = r.screenWidth(), h = r.screenHeight();
     if (options.drawableSize) options.drawableSize(w, h);
     if (w <= 0 || h <= 0) return;
+    collectComponents(engine);
+    if (options.drawOnlyChanges) {
+        if (options.mustRedraw && options.mustRedraw()) redrawRequested = true;
+        const uint64_t digest = frameDigest(r, w, h);
+        if (haveDigest && digest == lastDigest && !redrawRequested) return;
+        lastDigest = digest;
+        haveDigest = true;
+    }
+    redrawRequested = false;
+    ++framesDrawn;
     stats.drawn = true;
 
     glViewport(0, 0, w, h);
@@ -42,7 +52,6 @@ void GlRenderer::Impl::drawFrame(Engine& engine) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
-    collectComponents(engine);
     placeDrawables(r);
     planDepthSlices(cams);
     for (size_t i = 0; i < cams.size(); ++i) {

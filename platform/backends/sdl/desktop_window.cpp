@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_controls.h"
@@ -105,6 +106,7 @@ struct DesktopWindow::Impl {
     Vec3 acceleration{0, 0, 0};
 
     bool firstFrame = true;
+    bool redrawRequest = true;
     Clock::time_point lastFrame{};
     // Shared with renderers; a new token for each context.
     std::shared_ptr<bool> alive = std::make_shared<bool>(false);
@@ -195,6 +197,7 @@ struct DesktopWindow::Impl {
         minimised = false;
         focus = true;
         firstFrame = true;
+        redrawRequest = true;
         keyboardKeys.fill(false);
         padKeys.fill(false);
         reported.fill(false);
@@ -281,6 +284,20 @@ struct DesktopWindow::Impl {
 
     void handle(const SDL_Event& e, Engine& engine) {
         Input& input = engine.input();
+        switch (e.type) {
+        case SDL_KEYDOWN: case SDL_KEYUP: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+        case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_CONTROLLERBUTTONDOWN: case SDL_CONTROLLERBUTTONUP:
+            redrawRequest = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: case SDL_WINDOWEVENT_SIZE_CHANGED: redrawRequest = true; break;
+            default: break;
+            }
+            break;
+        default: break;
+        }
         switch (e.type) {
         case SDL_QUIT:
             quit = true;
@@ -526,6 +543,7 @@ float DesktopWindow::waitForNextFrame() { return impl_->waitForNextFrame(); }
 int DesktopWindow::targetFps() const { return impl_->targetFps(); }
 void DesktopWindow::setMaxFps(int fps) { impl_->options.maxFps = std::max(0, fps); }
 bool DesktopWindow::vsyncOn() const { return impl_->vsync; }
+bool DesktopWindow::takeRedrawRequest() { return std::exchange(impl_->redrawRequest, false); }
 
 bool DesktopWindow::saveScreenshot(const std::string& path) {
     if (!impl_->window) {

@@ -29,6 +29,10 @@
 //   - ApplicationState::keepScreenAwake switches the screen saver off while it is true.
 //   - Closing the window (or SDL_QUIT) sets quitRequested() and calls Engine::quit().
 //
+// Drawing only what changed: the window's GL renderer draws a frame only when its picture changed
+// or takeRedrawRequest() says so, and the loop presents only frames that were drawn; the game's
+// frames still tick at the display's rate, and between them the process sleeps.
+//
 // Frame pacing: vsync is asked for (SDL_GL_SetSwapInterval(1)); some servers refuse or ignore it
 // (Xvfb, the offscreen driver), so waitForNextFrame() also sleeps until one display period
 // (the display's refresh rate, 60 Hz when unknown) has passed since the previous frame. A static
@@ -149,6 +153,11 @@ public:
     void setMaxFps(int fps);
     // Whether SDL accepted the vsync request.
     bool vsyncOn() const;
+
+    // True once after the window was exposed, shown, restored or resized, or after a press or a
+    // release of a key, button or finger: the next picture must be drawn even if the scene stands
+    // still (the GL renderer of this window asks before each frame).
+    bool takeRedrawRequest();
 
     // Reads the frame drawn since the last present back (call before present()) and writes it to
     // path as a PNG, the right way up. False with one log line when it cannot.
