@@ -5,6 +5,7 @@
 #include "app/autopilot.h"
 #include "app/run_seed.h"
 #include "app/scenes.h"
+#include "content/game_icon.h"
 #include "frontend/ShareService.h"
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
@@ -40,6 +41,11 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     vl::desktop::DesktopWindow window(engine->log());
     vl::desktop::WindowOptions wo;
     wo.fullscreen = options.fullscreen;
+    // Small enough for a corner of the screen, big enough for the buttons and texts to read.
+    wo.minWidth = kMinWindowWidth;
+    wo.minHeight = kMinWindowHeight;
+    wo.iconSize = 64;
+    wo.icon = content::gameIconPixels(wo.iconSize);
     if (!window.open(wo)) {
         std::fprintf(err, "vorland: no window could be opened (see the log); try --headless\n");
         return 1;

@@ -12,6 +12,10 @@
 
 namespace vorland {
 
+// The window's smallest size in screen points; it carries the game's icon (content/game_icon.h).
+constexpr int kMinWindowWidth = 480;
+constexpr int kMinWindowHeight = 360;
+
 // Exit status: 0 when the game quit; 1 when no window could be opened; 2 for an unknown --scene.
 int runWindowed(const CommandLine& options, const std::string& dataDir, std::FILE* err);
 

@@ -47,6 +47,8 @@ packages=(
   xvfb mesa-utils
   # tools, tests and benchmarks
   cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
+  # the install test: Debian's validators and what CPack needs to build the Debian package
+  desktop-file-utils appstream dpkg-dev file
 )
 
 installed() {

@@ -147,7 +147,22 @@ struct DesktopWindow::Impl {
         }
         gles = es;
         alive = std::make_shared<bool>(true);
+        if (options.minWidth > 0 && options.minHeight > 0)
+            SDL_SetWindowMinimumSize(window, options.minWidth, options.minHeight);
+        setIcon();
         return true;
+    }
+
+    void setIcon() {
+        const int n = options.iconSize;
+        if (n <= 0 || options.icon.size() != static_cast<size_t>(n) * static_cast<size_t>(n) * 4) return;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(options.icon.data(), n, n, 32, n * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!s) {
+            log.write(std::string("window: cannot make the window's icon: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetWindowIcon(window, s);
+        SDL_FreeSurface(s);
     }
 
     bool open(const WindowOptions& o) {

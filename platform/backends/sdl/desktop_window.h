@@ -93,6 +93,12 @@ struct WindowOptions {
     // Ask for an OpenGL ES 3.0 context instead of OpenGL 3.3 core (the shaders accept both).
     // When the 3.3 core context cannot be made, open() tries ES 3.0 by itself.
     bool gles = false;
+    // The smallest window the player can drag it to, in screen points; 0 for none.
+    int minWidth = 0;
+    int minHeight = 0;
+    // The window's icon: iconSize x iconSize RGBA pixels, rows from the top; empty for none.
+    std::vector<uint8_t> icon;
+    int iconSize = 0;
 };
 
 // One synthetic device event, pushed into SDL's queue as the device would send it (tests and
