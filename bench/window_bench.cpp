@@ -198,6 +198,7 @@ void buildScene(vl::Engine& e, int boxes) {
 int main(int argc, char** argv) {
     int boxes = 400, frames = 600, width = 1280, height = 720, settle = 0;
     bool highway = false, paced = false;
+    int samples = 0;
     std::string screenshot, scene;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
         else if (a == "--height" && hasValue) height = std::atoi(argv[++i]);
         else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
         else if (a == "--paced") paced = true;
+        else if (a == "--samples" && hasValue) samples = std::atoi(argv[++i]);
         else if (a == "--settle" && hasValue) settle = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N]\n");
@@ -226,6 +228,7 @@ int main(int argc, char** argv) {
     options.height = height;
     options.vsync = false;
     if (paced) options.maxFps = 60;
+    options.samples = samples;
     if (!window.open(options)) return 1;
     const double openMs = msSince(start);
     auto backend = vl::gl::makeGlRenderer(window, engine.log());

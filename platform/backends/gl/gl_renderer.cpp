@@ -22,6 +22,7 @@ GlRenderer::Impl::~Impl() {
         if (t.id) glDeleteTextures(1, &t.id);
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
+    freeTextPages();
     const GLuint texs[] = {whiteTexture, fontTexture};
     for (GLuint t : texs)
         if (t) glDeleteTextures(1, &t);

@@ -30,7 +30,9 @@
 // TextMesh: the text lies in its object's local x/y plane (readable from a camera looking along
 // +z), one em is characterSize world units at scale 1, lines stack downwards, and the anchor
 // names the point of the text block at the object's origin (its horizontal part also aligns the
-// lines). Text uses DejaVu Sans (bold: DejaVu Sans Bold) found at run time (see font.h).
+// lines). Text uses DejaVu Sans (bold: DejaVu Sans Bold) found at run time (see font.h), its glyphs
+// baked at the pixel size each text is drawn at (glyph pages, gl_text_pages.cpp), so text is crisp
+// in any window size.
 //
 // GPU caches: vertex buffers per Mesh and textures per Texture, uploaded again when the object's
 // version changes and freed a little after the object itself is gone. Anisotropic filtering is

@@ -80,6 +80,16 @@ struct Placed {
     Vec3 min, max;
 };
 
+// A glyph page on the GPU (gl_text_pages.cpp).
+struct TextPageGpu {
+    GlyphPage page;        // its glyph table (the texels live in the texture only)
+    GLuint texture = 0;
+    size_t bytes = 0;
+    uint64_t lastUsed = 0; // frame number
+};
+constexpr size_t kTextPageBudget = 12u << 20;
+constexpr int kPagesBakedPerFrame = 2;
+
 struct UiCommand {
     GLuint texture;
     GLint scissor[4];
@@ -152,6 +162,16 @@ struct GlRenderer::Impl {
 
     FontAtlas font;
     GLuint fontTexture = 0;
+    std::vector<TextPageGpu> textPages;
+    int pagesBakedThisFrame = 0;
+    bool textPageMissing = false;  // a text drew from the atlas for want of its page
+    int frameWidth = 0, frameHeight = 0;  // the drawable being drawn, pixels
+    struct TextCommand {
+        GLuint texture;
+        GLint first;
+        GLsizei count;
+    };
+    std::vector<TextCommand> textCommands;
 
     std::unordered_map<const Mesh*, MeshGpu> meshes;
     std::unordered_map<const Texture*, TextureGpu> textures;
@@ -268,6 +288,11 @@ struct GlRenderer::Impl {
     void drawSky(const Camera& cam, const Mat4& view, const Mat4& proj);
 
     // ---- text and interface ---------------------------------------------------------------
+
+    // The glyph page for text drawn at that many pixels per em, made if need be; nullptr: draw
+    // from the atlas this time (gl_text_pages.cpp).
+    const TextPageGpu* textPageFor(float pixelsPerEm);
+    void freeTextPages();
 
     void pushQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec2 uv0, Vec2 uv1, const Color& col);
 

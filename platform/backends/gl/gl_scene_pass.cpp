@@ -34,6 +34,10 @@ void GlRenderer::Impl::drawFrame(Engine& engine) {
     redrawRequested = false;
     ++framesDrawn;
     stats.drawn = true;
+    frameWidth = w;
+    frameHeight = h;
+    pagesBakedThisFrame = 0;
+    textPageMissing = false;
 
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
@@ -64,6 +68,8 @@ void GlRenderer::Impl::drawFrame(Engine& engine) {
     glBindVertexArray(0);
     glUseProgram(0);
     if (frameNumber % kPurgeEveryFrames == 0) purgeCaches();
+    // Text drawn from the atlas for want of its glyph page: the next frame draws it crisp.
+    if (textPageMissing) redrawRequested = true;
 }
 
 void GlRenderer::Impl::collectComponents(Engine& engine) {

@@ -113,8 +113,12 @@ struct DesktopWindow::Impl {
 
     explicit Impl(Log& l) : log(l) {}
 
-    bool tryOpen(bool es) {
+    bool tryOpen(bool es, int samples) {
         SDL_GL_ResetAttributes();
+        if (samples > 1) {
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        }
         if (es) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -186,10 +190,15 @@ struct DesktopWindow::Impl {
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) subsystems |= SDL_INIT_GAMECONTROLLER;
         if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) subsystems |= SDL_INIT_SENSOR;
 
-        bool opened = tryOpen(options.gles);
+        bool opened = tryOpen(options.gles, options.samples);
+        if (!opened && options.samples > 1) {
+            log.write(std::string("window: no ") + std::to_string(options.samples) +
+                      "-sample multisampled picture (" + SDL_GetError() + "); edges are not smoothed");
+            opened = tryOpen(options.gles, 0);
+        }
         if (!opened && !options.gles) {
             log.write(std::string("window: no OpenGL 3.3 core context (") + SDL_GetError() + "); trying OpenGL ES 3.0");
-            opened = tryOpen(true);
+            opened = tryOpen(true, 0);
         }
         if (!opened) {
             log.write(std::string("window: cannot open an OpenGL 3.3 or OpenGL ES 3.0 window: ") + SDL_GetError());

@@ -93,6 +93,9 @@ struct WindowOptions {
     // Ask for an OpenGL ES 3.0 context instead of OpenGL 3.3 core (the shaders accept both).
     // When the 3.3 core context cannot be made, open() tries ES 3.0 by itself.
     bool gles = false;
+    // Multisampling of the window's picture (smooth edges): samples per pixel, 0 or 1 for none.
+    // When the driver has no such buffer the window opens without it (one log line).
+    int samples = 0;
     // The smallest window the player can drag it to, in screen points; 0 for none.
     int minWidth = 0;
     int minHeight = 0;
