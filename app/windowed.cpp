@@ -1,6 +1,7 @@
 #include "app/windowed.h"
 
 #include <memory>
+#include <thread>
 
 #include "app/autopilot.h"
 #include "app/run_seed.h"
@@ -27,6 +28,8 @@ void takeScreenshot(vl::Engine& engine, vl::desktop::DesktopWindow& window, cons
 
 }  // namespace
 
+int multisamplesFor(unsigned processors) { return processors >= kMultisampleProcessors ? 4 : 0; }
+
 int runWindowed(const CommandLine& options, const std::string& dataDir, std::FILE* err) {
     vl::EngineOptions eo;
     eo.seed = runSeed(options, true);
@@ -44,6 +47,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     // Small enough for a corner of the screen, big enough for the buttons and texts to read.
     wo.minWidth = kMinWindowWidth;
     wo.minHeight = kMinWindowHeight;
+    wo.samples = multisamplesFor(std::thread::hardware_concurrency());
     wo.iconSize = 64;
     wo.icon = content::gameIconPixels(wo.iconSize);
     if (!window.open(wo)) {

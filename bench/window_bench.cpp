@@ -5,7 +5,7 @@
 // paced and vsync is off, so the figure is what the renderer can do, not the display's rate.
 //
 //   window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H]
-//                [--screenshot FILE.png] [--paced] [--settle N]
+//                [--screenshot FILE.png] [--paced] [--settle N] [--samples N]
 //
 // --highway draws the game's real highway run instead, the autopilot at the wheel; --scene any
 // other scene of the game (the menus, the city run), left to itself.
@@ -13,7 +13,8 @@
 // --paced runs as the game's window does instead: frames tick at 60 a second with the process
 // asleep between them, and only frames whose picture changed are drawn and presented; it prints
 // how many were drawn and the processor time as a share of one core (a still menu's cost).
-// --settle N runs N frames before measuring (a menu's slide-in animations).
+// --settle N runs N frames before measuring (a menu's slide-in animations). --samples N asks for a
+// multisampled picture (4: four samples a pixel).
 //
 // Prints one line per figure; --screenshot saves the last frame for a look.
 #include <algorithm>
@@ -214,7 +215,7 @@ int main(int argc, char** argv) {
         else if (a == "--samples" && hasValue) samples = std::atoi(argv[++i]);
         else if (a == "--settle" && hasValue) settle = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N]\n");
             return 2;
         }
     }

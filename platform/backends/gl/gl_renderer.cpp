@@ -52,6 +52,11 @@ bool GlRenderer::Impl::init() {
     softwareGl = rendererName.find("llvmpipe") != std::string::npos ||
                  rendererName.find("softpipe") != std::string::npos ||
                  rendererName.find("SwiftShader") != std::string::npos;
+    // A multisampled picture smooths every edge by itself; without one, interface outlines get
+    // a blended fringe (gl_edge_fringe.cpp).
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    fringes = samples <= 1;
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -299,6 +304,7 @@ void GlRenderer::Impl::upload(const Texture& t, TextureGpu& g) {
 }
 
 void GlRenderer::Impl::purgeCaches() {
+    std::erase_if(outlines, [](const auto& entry) { return entry.second.owner.expired(); });
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
             freeMesh(it->second);

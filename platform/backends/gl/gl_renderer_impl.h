@@ -90,6 +90,20 @@ struct TextPageGpu {
 constexpr size_t kTextPageBudget = 12u << 20;
 constexpr int kPagesBakedPerFrame = 2;
 
+// One edge of a flat mesh's outline (gl_edge_fringe.cpp): its ends, a point of its triangle
+// (which side is inside) and the vertex colours at its ends.
+struct FringeEdge {
+    Vec3 a, b, inside;
+    Color colorA, colorB;
+};
+struct MeshOutline {
+    std::weak_ptr<Mesh> owner;
+    uint64_t version = 0;
+    std::vector<FringeEdge> edges;
+};
+constexpr float kFringePixels = 1.0f;
+constexpr size_t kMaxFringeTriangles = 4096;
+
 struct UiCommand {
     GLuint texture;
     GLint scissor[4];
@@ -175,6 +189,10 @@ struct GlRenderer::Impl {
 
     std::unordered_map<const Mesh*, MeshGpu> meshes;
     std::unordered_map<const Texture*, TextureGpu> textures;
+    std::unordered_map<const Mesh*, MeshOutline> outlines;
+    // Whether orthographic cameras fringe their flat meshes' outlines: on when the picture has no
+    // multisampling (RendererOptions::smoothEdges).
+    bool fringes = false;
     uint64_t frameNumber = 0;
     FrameStats stats;
     // Drawing only what changed: the digest of the last picture drawn.
@@ -280,6 +298,11 @@ struct GlRenderer::Impl {
     void uploadInstances();
 
     void drawItems(const std::vector<DrawItem>& items);
+
+    // The outline of a flat mesh, worked out once per version (empty for other meshes).
+    const std::vector<FringeEdge>& outlineOf(const std::shared_ptr<Mesh>& mesh);
+    // Smooths the outlines of the flat, plainly coloured meshes an orthographic camera drew.
+    void drawEdgeFringes(const Camera& cam, const Mat4& viewProjection);
 
     // The sky is a screen-wide strip mesh whose vertex colours follow the elevation of the view
     // ray through each vertex: software GL then shades each sky pixel with no more than an
