@@ -1,6 +1,8 @@
 // Smooth edges without multisampling: the outline of a flat, plainly coloured mesh drawn by an
 // orthographic camera fades over a pixel into what lies behind, instead of a stair of full pixels.
 
+#include <cmath>
+
 #include "window_fixture.h"
 
 namespace {
@@ -61,6 +63,32 @@ TEST_F(SmoothEdgesTest, PerspectiveViewsAndTexturedMeshesAreLeftAsTheyAre) {
     d->material().setMainTexture(tex);
     frame();
     EXPECT_EQ(blendedInMiddleRow(), 0) << "textured faces keep their own edges";
+}
+
+TEST_F(SmoothEdgesTest, ACutOutFaceOfAnOrthographicCameraHasABlendedCut) {
+    ASSERT_TRUE(openWindow());
+    auto* cam = addCamera({0, 0, -5})->getComponent<vl::Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 2;
+    // A white disc (every texel white, clear outside it), filling a quad across the screen's height.
+    auto disc = std::make_shared<vl::Texture>();
+    disc->width = disc->height = 64;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool in = std::hypot(x - 31.5, y - 31.5) < 30;
+            disc->rgba.insert(disc->rgba.end(), {255, 255, 255, static_cast<uint8_t>(in ? 255 : 0)});
+        }
+    disc->wrap = vl::TextureWrap::Clamp;
+    auto mat = material(vl::ShaderKind::Cutout, {1, 1, 1, 1});
+    mat->setMainTexture(disc);
+    mat->setFloat("_Cutoff", 0.5f);
+    addDrawable("Disc", quadMesh(), mat, {0, 0, 0}, {4, 4, 1});
+    frame();
+    EXPECT_TRUE(near(at(kWidth / 2, kHeight / 2), {255, 255, 255})) << "inside the cut";
+    EXPECT_TRUE(near(at(kWidth / 2 + 100, kHeight / 2), {0, 0, 0})) << "outside it";
+    const int blended = blendedInMiddleRow();
+    EXPECT_GE(blended, 2) << "both sides of the disc blend into the background";
+    EXPECT_LE(blended, 6);
 }
 
 }  // namespace

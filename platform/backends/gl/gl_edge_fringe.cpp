@@ -1,4 +1,10 @@
-// The OpenGL renderer's smooth interface edges without multisampling: the outline of each flat,
+// The OpenGL renderer's smooth interface edges.
+//
+// Cut-out faces (button faces, icons: textures whose clear texels are cut away) draw a second
+// time after the opaque pass of an orthographic camera, with the cutout edge program: only the
+// pixel outside the cut, blended. Multisampling does not smooth such edges, so this runs always.
+//
+// Without multisampling, also the outline of each flat,
 // plainly coloured mesh an orthographic camera draws (interface boards, panels, round buttons)
 // gets a fringe one pixel wide outside it, blended from the mesh's colour at the edge to nothing.
 // The stair steps of the outline then fade into what lies behind, as multisampling would show
@@ -130,6 +136,26 @@ void GlRenderer::Impl::drawEdgeFringes(const Camera& cam, const Mat4& viewProjec
     glBindVertexArray(overlayVao);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay.size() / kOverlayFloats));
     ++stats.drawCalls;
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void GlRenderer::Impl::drawCutoutEdges(const Camera& cam) {
+    if (!cam.orthographic) return;
+    cutoutEdges.clear();
+    for (const DrawItem& it : opaque) {
+        if (it.material->shader != ShaderKind::Cutout || it.texture == whiteTexture) continue;
+        DrawItem edge = it;
+        edge.program = programSlot(ProgramKind::CutoutEdge, true);
+        cutoutEdges.push_back(edge);
+    }
+    if (cutoutEdges.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    drawItems(cutoutEdges);
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

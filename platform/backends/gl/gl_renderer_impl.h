@@ -303,6 +303,9 @@ struct GlRenderer::Impl {
     const std::vector<FringeEdge>& outlineOf(const std::shared_ptr<Mesh>& mesh);
     // Smooths the outlines of the flat, plainly coloured meshes an orthographic camera drew.
     void drawEdgeFringes(const Camera& cam, const Mat4& viewProjection);
+    // Smooths the cut of the cut-out faces an orthographic camera drew.
+    void drawCutoutEdges(const Camera& cam);
+    std::vector<DrawItem> cutoutEdges;
 
     // The sky is a screen-wide strip mesh whose vertex colours follow the elevation of the view
     // ray through each vertex: software GL then shades each sky pixel with no more than an

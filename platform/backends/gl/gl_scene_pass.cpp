@@ -160,6 +160,7 @@ void GlRenderer::Impl::drawCamera(const Camera& cam) {
     glDepthFunc(GL_LESS);
     drawItems(opaque);
     if (fringes) drawEdgeFringes(cam, proj * view);
+    drawCutoutEdges(cam);
     // The sky goes behind what is drawn, only where nothing is: software GL shades no pixel
     // twice for it.
     if (cam.clearFlags == ClearFlags::Skybox) drawSky(cam, view, proj);
