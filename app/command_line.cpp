@@ -64,6 +64,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         } else if (flag == "--fullscreen") {
             if (!noValue()) return r;
             o.fullscreen = true;
+        } else if (flag == "--dev-keys") {
+            if (!noValue()) return r;
+            o.devKeys = true;
         } else if (flag == "--scene") {
             if (!value(v)) return r;
             if (v.empty()) { r.error = "--scene needs a scene name"; return r; }
@@ -78,6 +81,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             uint64_t n = 0;
             if (!parseUnsigned(v, n)) { r.error = "--seed needs a whole number from 0 to 18446744073709551615, not '" + v + "'"; return r; }
             o.seed = n;
+            o.seedGiven = true;
         } else if (flag == "--data-dir") {
             if (!value(v)) return r;
             if (v.empty()) { r.error = "--data-dir needs a folder"; return r; }
@@ -103,7 +107,8 @@ std::string usageText() {
            "  --headless        run without a window: null renderer and audio, 1/60 s per frame\n"
            "  --scene NAME      start at this scene instead of the first one\n"
            "  --frames N        stop after N frames\n"
-           "  --seed N          seed of the game's random generator (default 0)\n"
+           "  --seed N          seed of the game's random generator (default: 0 with\n"
+           "                    --headless, a fresh one logged at start in a window)\n"
            "  --data-dir DIR    folder of settings.db and vorland.log\n"
            "                    (default $XDG_DATA_HOME/vorland, else ~/.local/share/vorland)\n"
            "  --script FILE     play timed input from FILE (one JSON object per line)\n"
@@ -111,6 +116,7 @@ std::string usageText() {
            "  --test-scene      add the small automation test scene \"testScene\" as the first scene\n"
            "  --autopilot       let a simple driver steer the player car by tilt (demos, soaks, benchmarks)\n"
            "  --fullscreen      open the window full screen (F11 toggles)\n"
+           "  --dev-keys        turn on the garage's developer keys in a window (P: coins, Q: wipe the save)\n"
            "  --help            show this text\n";
 }
 

@@ -2,7 +2,8 @@
 // The command line of `vorland`.
 //
 //   vorland [--headless] [--scene NAME] [--frames N] [--seed N] [--data-dir DIR]
-//           [--script FILE] [--dump FILE] [--test-scene] [--autopilot] [--fullscreen] [--help]
+//           [--script FILE] [--dump FILE] [--test-scene] [--autopilot] [--fullscreen] [--dev-keys]
+//           [--help]
 //
 // Each option with a value takes it as the next argument or after '=' ("--frames=600").
 // Parsing never touches the file system or the environment; defaultDataDir() reads the
@@ -21,9 +22,11 @@ struct CommandLine {
     bool testScene = false;
     bool autopilot = false;             // the autopilot steers the player car by tilt
     bool fullscreen = false;            // windowed runs only
+    bool devKeys = false;               // developer keys in a window (always on headless)
     std::string scene;                  // empty: the scene at build index 0
     std::optional<uint64_t> frames;     // none: run until the game or the script quits
     uint64_t seed = 0;
+    bool seedGiven = false;             // --seed given; otherwise a window seeds from the system
     std::optional<std::string> dataDir; // none: defaultDataDir()
     std::string scriptPath;             // empty: no script
     std::string dumpPath;               // empty: no dump at the end

@@ -45,6 +45,8 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
     eo.logToStdout = true;
     auto engine = std::make_unique<vl::Engine>(eo);
     connectAssetLoader(*engine, true);
+    // Automation and QA drive the developer keys too.
+    engine->app().developerKeys = true;
     if (!startScenes(*engine, options, err)) return 2;
     Autopilot pilot;
 

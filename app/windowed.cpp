@@ -1,10 +1,13 @@
 #include "app/windowed.h"
 
 #include <memory>
+#include <thread>
 
 #include "app/autopilot.h"
 #include "app/network.h"
+#include "app/run_seed.h"
 #include "app/scenes.h"
+#include "content/game_icon.h"
 #include "frontend/ShareService.h"
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
@@ -26,24 +29,36 @@ void takeScreenshot(vl::Engine& engine, vl::desktop::DesktopWindow& window, cons
 
 }  // namespace
 
+int multisamplesFor(unsigned processors) { return processors >= kMultisampleProcessors ? 4 : 0; }
+
 int runWindowed(const CommandLine& options, const std::string& dataDir, std::FILE* err) {
     vl::EngineOptions eo;
-    eo.seed = options.seed;
+    eo.seed = runSeed(options, true);
     eo.dataDir = dataDir;
     auto engine = std::make_unique<vl::Engine>(eo);
+    engine->app().developerKeys = options.devKeys;
     engine->setUrlOpener(std::make_unique<vl::DesktopUrlOpener>(engine->log()));
     connectAssetLoader(*engine, false);
 
     if (!startScenes(*engine, options, err)) return 2;
+    engine->log().write(seedLogLine(eo.seed));
 
     vl::desktop::DesktopWindow window(engine->log());
     vl::desktop::WindowOptions wo;
     wo.fullscreen = options.fullscreen;
+    // Small enough for a corner of the screen, big enough for the buttons and texts to read.
+    wo.minWidth = kMinWindowWidth;
+    wo.minHeight = kMinWindowHeight;
+    wo.samples = multisamplesFor(std::thread::hardware_concurrency());
+    wo.iconSize = 64;
+    wo.icon = content::gameIconPixels(wo.iconSize);
     if (!window.open(wo)) {
         std::fprintf(err, "vorland: no window could be opened (see the log); try --headless\n");
         return 1;
     }
-    engine->renderer().setBackend(vl::gl::makeGlRenderer(window, engine->log()));
+    auto glRenderer = vl::gl::makeGlRenderer(window, engine->log());
+    vl::gl::GlRenderer& renderer = *glRenderer;
+    engine->renderer().setBackend(std::move(glRenderer));
     engine->audio().setBackend(vl::desktop::makeSdlAudio(engine->log()));
     // "Share" copies the text and the store link to the system clipboard.
     ShareService::install(*engine, std::make_unique<ClipboardShare>(
@@ -57,8 +72,16 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
         window.pumpEvents(*engine, dt);
         if (options.autopilot) pilot.drive(*engine);
         engine->frame(dt);
-        if (engine->input().keyDown(vl::Key::F12)) takeScreenshot(*engine, window, dataDir);
-        window.present();
+        if (engine->input().keyDown(vl::Key::F12)) {
+            // The back buffer holds a picture only in a frame that drew one.
+            if (!renderer.lastFrame().drawn) {
+                renderer.redraw();
+                renderer.drawFrame(*engine);
+            }
+            takeScreenshot(*engine, window, dataDir);
+        }
+        // A frame whose picture did not change was not drawn: the window keeps showing the last.
+        if (renderer.lastFrame().drawn) window.present();
         ++frames;
     }
     engine->shutdown();

@@ -5,10 +5,16 @@
 // paced and vsync is off, so the figure is what the renderer can do, not the display's rate.
 //
 //   window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H]
-//                [--screenshot FILE.png]
+//                [--screenshot FILE.png] [--paced] [--settle N] [--samples N]
 //
 // --highway draws the game's real highway run instead, the autopilot at the wheel; --scene any
 // other scene of the game (the menus, the city run), left to itself.
+//
+// --paced runs as the game's window does instead: frames tick at 60 a second with the process
+// asleep between them, and only frames whose picture changed are drawn and presented; it prints
+// how many were drawn and the processor time as a share of one core (a still menu's cost).
+// --settle N runs N frames before measuring (a menu's slide-in animations). --samples N asks for a
+// multisampled picture (4: four samples a pixel).
 //
 // Prints one line per figure; --screenshot saves the last frame for a look.
 #include <algorithm>
@@ -191,8 +197,9 @@ void buildScene(vl::Engine& e, int boxes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int boxes = 400, frames = 600, width = 1280, height = 720;
-    bool highway = false;
+    int boxes = 400, frames = 600, width = 1280, height = 720, settle = 0;
+    bool highway = false, paced = false;
+    int samples = 0;
     std::string screenshot, scene;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -204,8 +211,11 @@ int main(int argc, char** argv) {
         else if (a == "--width" && hasValue) width = std::atoi(argv[++i]);
         else if (a == "--height" && hasValue) height = std::atoi(argv[++i]);
         else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
+        else if (a == "--paced") paced = true;
+        else if (a == "--samples" && hasValue) samples = std::atoi(argv[++i]);
+        else if (a == "--settle" && hasValue) settle = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N]\n");
             return 2;
         }
     }
@@ -218,6 +228,8 @@ int main(int argc, char** argv) {
     options.width = width;
     options.height = height;
     options.vsync = false;
+    if (paced) options.maxFps = 60;
+    options.samples = samples;
     if (!window.open(options)) return 1;
     const double openMs = msSince(start);
     auto backend = vl::gl::makeGlRenderer(window, engine.log());
@@ -247,21 +259,36 @@ int main(int argc, char** argv) {
     std::printf("time to first frame: %.1f ms (window and context %.1f ms, renderer %.1f ms)\n", firstFrameMs,
                 openMs, rendererMs - openMs);
 
+    for (int f = 0; f < settle; ++f) {
+        if (paced) window.waitForNextFrame();
+        window.pumpEvents(engine, 1.0f / 60);
+        if (highway) pilot.drive(engine);
+        engine.frame(1.0f / 60);
+        if (renderer->lastFrame().drawn) window.present();
+    }
+
     std::vector<double> frameMs;
     frameMs.reserve(static_cast<size_t>(frames));
     const long residentAtStart = residentKiB();
     const Clock::time_point loop = Clock::now();
     const double cpuAtStart = processCpuMs();
     double submitMs = 0;
+    const uint64_t drawnAtStart = renderer->framesDrawn();
+    if (paced) window.waitForNextFrame();
     for (int f = 0; f < frames; ++f) {
+        if (paced) window.waitForNextFrame();
         const Clock::time_point t = Clock::now();
         auto body = [&] {
         window.pumpEvents(engine, 1.0f / 60);
         if (highway) pilot.drive(engine);
         engine.frame(1.0f / 60);
-        if (f == frames - 1 && !screenshot.empty()) window.saveScreenshot(screenshot);
+        if (f == frames - 1 && !screenshot.empty()) {
+            renderer->redraw();
+            renderer->drawFrame(engine);
+            window.saveScreenshot(screenshot);
+        }
         submitMs += msSince(t);
-        window.present();
+        if (renderer->lastFrame().drawn) window.present();
         };
         if (f >= 10) measuredFrame(body); else body();
         frameMs.push_back(msSince(t));
@@ -282,6 +309,10 @@ int main(int argc, char** argv) {
                 frames > 0 ? submitMs / frames : 0.0);
     std::printf("cpu, all threads: %.2f ms a frame (software GL's rasteriser threads included)\n",
                 frames > 0 ? loopCpuMs / frames : 0.0);
+    if (paced)
+        std::printf("paced at 60 a second: %llu of %d frames drawn; processor time %.1f %% of one core\n",
+                    static_cast<unsigned long long>(renderer->framesDrawn() - drawnAtStart), frames,
+                    totalMs > 0 ? 100.0 * loopCpuMs / totalMs : 0.0);
     std::printf("last frame: %d draw calls, %d instances, %d glyphs, %d interface elements\n", s.drawCalls,
                 s.instances, s.textGlyphs, s.uiElements);
     std::printf("resident memory: %.1f MiB after the first frame, %.1f MiB at the end, peak %.1f MiB\n",

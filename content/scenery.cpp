@@ -120,7 +120,9 @@ std::shared_ptr<vl::Mesh> laneLinesMesh(vl::Engine& e) {
         MeshBuilder m("LaneLines");
         for (int k = 1; k < kLaneCount; ++k) {
             const float x = -kRoadHalfWidth + static_cast<float>(k) * lane;
-            m.groundQuad(x - kLineWidth / 2, x + kLineWidth / 2, 0, kRoadBlockLength, kDashLift, 1,
+            // Twice the line's width: the paint fills the middle half of the texture (see
+            // laneDashTexture), so its edges are smoothed by filtering, not stepped by the strip.
+            m.groundQuad(x - kLineWidth, x + kLineWidth, 0, kRoadBlockLength, kDashLift, 1,
                          kRoadBlockLength / kDashRepeat, {1, 1, 1, 1});
         }
         return m.build();

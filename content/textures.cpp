@@ -62,8 +62,13 @@ Color mix(Color a, Color b, float t) {
 }  // namespace
 
 std::shared_ptr<vl::Texture> laneDashTexture() {
-    Canvas c("laneDash", 4, 64);
-    c.paint([&](int, int y) { return y < c.height() / 2 ? kLinePaint : kTar; });
+    // The paint covers the middle half of u, tar the outer quarters: the dash's long edges lie
+    // inside the texture, where filtering smooths them, and the strip's own edges are tar on tar.
+    Canvas c("laneDash", 32, 64);
+    c.paint([&](int x, int y) {
+        const bool paint = y < c.height() / 2 && x >= c.width() / 4 && x < c.width() * 3 / 4;
+        return paint ? kLinePaint : kTar;
+    });
     return c.done();
 }
 

@@ -15,7 +15,9 @@ constexpr vl::Color kTrack{0.216f, 0.22f, 0.234f, 1};
 constexpr vl::Color kLinePaint{0.92f, 0.92f, 0.88f, 1};
 constexpr vl::Color kLineYellow{0.95f, 0.78f, 0.2f, 1};
 // A lane line's dash: paint over the first half of v (0..0.5), tar over the second; repeats along
-// v. Mipmapped, so far dashes fade into a light grey instead of flickering.
+// v. Across u the paint covers the middle half (0.25..0.75), so a strip twice the line's width
+// shows a line with smooth long edges. Mipmapped, so far dashes fade into a light grey instead of
+// flickering.
 std::shared_ptr<vl::Texture> laneDashTexture();
 // The city's pavement slabs; tile.
 std::shared_ptr<vl::Texture> pavementTexture();

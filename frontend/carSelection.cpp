@@ -39,7 +39,7 @@ void carSelection::update() {
         menu::switchPanel(*this, menuObj, "menuObj");
         if (!isActiveAndEnabled()) return;
     }
-    if (in.keyUp(vl::Key::P) || in.keyUp(vl::Key::Q)) {
+    if (e.app().developerKeys && (in.keyUp(vl::Key::P) || in.keyUp(vl::Key::Q))) {
         TotalCoins* wallet = TotalCoins::instance(e);
         if (!wallet) {
             e.log().write("carSelection: no wallet in the scene; the developer keys are off");

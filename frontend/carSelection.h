@@ -19,9 +19,10 @@
 // "mouse hit on <name>", pressed texture on the face of "next", "previous", "play", "buycar" or
 // "wwq"); pointer went up -> MouseUp (every face released, then by the name hit: "next"
 // showNextcar, "previous" showPreviouscar, "play" level selection opens, "buycar" purchasecars;
-// "wwq" does nothing); back key (Escape) went up -> the main menu opens; developer keys: P went up
-// -> the wallet's AddCoins(999999), Q went up -> the wallet's ClearCoins() (every stored setting
-// deleted; the garage's own texts and buttons are not refreshed).
+// "wwq" does nothing); back key (Escape) went up -> the main menu opens; developer keys, only while
+// ApplicationState::developerKeys is on (headless runs, --dev-keys): P went up -> the wallet's
+// AddCoins(999999), Q went up -> the wallet's ClearCoins() (every stored setting deleted; the
+// garage's own texts and buttons are not refreshed). A player's window has them off.
 // Enabling the panel sets the buy and play buttons for carIndex (not 0) from its stored key; the
 // models and texts are left as they are. Once before its first frame it logs its object's name.
 // Without a wallet (TotalCoins) in the scene, buying and the developer keys log one line and do

@@ -68,6 +68,9 @@ struct ApplicationState {
     bool keepScreenAwake = false;
     bool isWebPlatform = false;  // never on the desktop
     bool hasFocus = true;
+    // Developer and automation shortcuts (the garage's P and Q): on in headless runs and in a
+    // window started with --dev-keys, off for players, since one key wipes every stored setting.
+    bool developerKeys = false;
 };
 
 }  // namespace vl

@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include <algorithm>
+
 namespace vl {
 
 namespace {
@@ -16,14 +18,26 @@ Key keyFromName(std::string_view name) {
 
 std::string_view keyName(Key k) { return kKeyNames[static_cast<size_t>(k)]; }
 
-void Input::setPointer(bool held, Vec2 position) {
-    if (held && !rawHeld_) {
-        pendingDown_ = true;
-        pendingGui_.push_back({GuiEventType::MouseDown, position, Key::None});
+namespace {
+// One more change waiting; a full queue forgets its oldest press and release pair, so the parity
+// (and with it the held state the game ends up with) stays right.
+template <class Drop>
+void queueChange(int& pending, Drop dropOldestPair) {
+    if (pending == Input::kMaxPendingChanges) {
+        dropOldestPair();
+        pending -= 2;
     }
-    if (!held && rawHeld_) {
-        pendingUp_ = true;
-        pendingGui_.push_back({GuiEventType::MouseUp, position, Key::None});
+    ++pending;
+}
+}  // namespace
+
+void Input::setPointer(bool held, Vec2 position) {
+    if (held != rawHeld_) {
+        queueChange(pointerPending_, [this] {
+            std::copy(pointerChanges_.begin() + 2, pointerChanges_.end(), pointerChanges_.begin());
+        });
+        pointerChanges_[static_cast<size_t>(pointerPending_ - 1)] = position;
+        pendingGui_.push_back({held ? GuiEventType::MouseDown : GuiEventType::MouseUp, position, Key::None});
     }
     rawHeld_ = held;
     rawPointer_ = position;
@@ -42,25 +56,35 @@ void Input::setKey(Key k, bool held) {
     KeyState& s = keys_[idx(k)];
     if (held == s.raw) return;
     s.raw = held;
-    if (held) s.pendingDown = true; else s.pendingUp = true;
+    queueChange(s.pending, [] {});
     pendingGui_.push_back({held ? GuiEventType::KeyDown : GuiEventType::KeyUp, rawPointer_, k});
 }
 
 void Input::beginFrame() {
-    pointerWentDown_ = pendingDown_;
-    pointerWentUp_ = pendingUp_;
-    pointerHeld_ = rawHeld_;
+    // One change a frame: a tap between two frames is down in this one and up in the next.
+    pointerWentDown_ = pointerWentUp_ = false;
     pointer_ = rawPointer_;
-    pendingDown_ = pendingUp_ = pendingDrag_ = false;
+    if (pointerPending_ > 0) {
+        pointerHeld_ = !pointerHeld_;
+        pointerWentDown_ = pointerHeld_;
+        pointerWentUp_ = !pointerHeld_;
+        // While later changes wait, the frame sees the pointer where this one happened.
+        if (pointerPending_ > 1) pointer_ = pointerChanges_[0];
+        std::copy(pointerChanges_.begin() + 1, pointerChanges_.end(), pointerChanges_.begin());
+        --pointerPending_;
+    }
+    pendingDrag_ = false;
     scroll_ = pendingScroll_;
     pendingScroll_ = {0, 0};
 
     for (auto& s : keys_) {
-        // A press and a release between two frames are both reported.
-        s.down = s.pendingDown;
-        s.up = s.pendingUp;
-        s.held = s.raw;
-        s.pendingDown = s.pendingUp = false;
+        s.down = s.up = false;
+        if (s.pending > 0) {
+            s.held = !s.held;
+            s.down = s.held;
+            s.up = !s.held;
+            --s.pending;
+        }
     }
 
     gui_.swap(pendingGui_);

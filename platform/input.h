@@ -4,8 +4,12 @@
 //
 // A backend (the SDL window, the headless script player, a test) writes the raw state with the
 // set* calls before a frame; Engine::frame() then latches it, so "went down" and "went up" are
-// true for exactly the frame in which the state changed. A press and a release that both happen
-// before one frame are both reported in it (down first).
+// true for exactly the frame in which the state changed. No change is lost: a key or the pointer
+// that goes down and up before one frame (a tap shorter than a frame) is seen as went down (and
+// held) in that frame and went up in the next, and further changes queue up the same way, one a
+// frame (at most kMaxPendingChanges waiting; beyond that the oldest press and release pair is
+// dropped). The pointer's position in a frame that reports a queued change is where that change
+// happened. The interface event stream (guiEvents) carries every event in the frame it arrived.
 
 #include <array>
 #include <string>
@@ -62,16 +66,22 @@ public:
     // Called by the engine at the start of each frame.
     void beginFrame();
 
+    static constexpr int kMaxPendingChanges = 8;
+
 private:
     static size_t idx(Key k) { return static_cast<size_t>(k); }
     struct KeyState {
         bool held = false, down = false, up = false;  // latched for this frame
-        bool raw = false, pendingDown = false, pendingUp = false;
+        bool raw = false;
+        int pending = 0;  // changes not yet reported; they alternate, starting from held
     };
     std::array<KeyState, static_cast<size_t>(Key::Count)> keys_{};
     bool pointerHeld_ = false, pointerWentDown_ = false, pointerWentUp_ = false;
-    bool pendingDown_ = false, pendingUp_ = false, pendingDrag_ = false;
+    bool pendingDrag_ = false;
     bool rawHeld_ = false;
+    // The pointer's changes not yet reported, oldest first, with where each happened.
+    std::array<Vec2, kMaxPendingChanges> pointerChanges_{};
+    int pointerPending_ = 0;
     Vec2 pointer_{0, 0};
     Vec2 rawPointer_{0, 0};
     Vec3 accel_{0, 0, 0};

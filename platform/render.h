@@ -82,6 +82,8 @@ public:
     Color color() const { return getColor("_Color"); }
 
     const std::map<std::string, TextureSlot>& textures() const { return textures_; }
+    const std::map<std::string, float>& floats() const { return floats_; }
+    const std::map<std::string, Color>& colors() const { return colors_; }
 
 private:
     std::map<std::string, TextureSlot> textures_;

@@ -8,16 +8,18 @@ namespace {
 TEST(CommandLine, ReadsEveryOptionInBothForms) {
     const ParseResult r = parseCommandLine({"--headless", "--scene", "MainMenu", "--frames=600", "--seed",
                                             "18446744073709551615", "--data-dir=/tmp/d", "--script", "s.jsonl",
-                                            "--dump=out.json", "--test-scene"});
+                                            "--dump=out.json", "--test-scene", "--dev-keys"});
     ASSERT_TRUE(r.ok()) << r.error;
     const CommandLine& o = r.options;
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.testScene);
+    EXPECT_TRUE(o.devKeys);
     EXPECT_FALSE(o.help);
     EXPECT_EQ(o.scene, "MainMenu");
     ASSERT_TRUE(o.frames.has_value());
     EXPECT_EQ(*o.frames, 600u);
     EXPECT_EQ(o.seed, 18446744073709551615ull);
+    EXPECT_TRUE(o.seedGiven);
     EXPECT_EQ(o.dataDir, "/tmp/d");
     EXPECT_EQ(o.scriptPath, "s.jsonl");
     EXPECT_EQ(o.dumpPath, "out.json");
@@ -30,6 +32,8 @@ TEST(CommandLine, DefaultsRunUntilQuitWithSeedZero) {
     EXPECT_FALSE(r.options.frames.has_value());
     EXPECT_FALSE(r.options.dataDir.has_value());
     EXPECT_EQ(r.options.seed, 0u);
+    EXPECT_FALSE(r.options.seedGiven);
+    EXPECT_FALSE(r.options.devKeys);
     EXPECT_TRUE(r.options.scene.empty());
 }
 

@@ -211,6 +211,7 @@ TEST(Garage, TheBackKeyActsWhenItGoesUp) {
 
 TEST(Garage, DeveloperKeysAddCoinsAndClearEverythingWithoutRefreshingTheButtons) {
     Garage g(10, 1);
+    g.e().app().developerKeys = true;  // as in headless runs and windows opened with --dev-keys
     g.e().settings().setInt("iscar1Purchased", 1);
     g.click("previous");
     g.click("next");
@@ -226,6 +227,17 @@ TEST(Garage, DeveloperKeysAddCoinsAndClearEverythingWithoutRefreshingTheButtons)
     g.click("next");
     g.click("previous");
     EXPECT_TRUE(g.shown("buycar"));
+}
+
+// A player's window: P and Q do nothing, so one key cannot wipe the save or hand out coins.
+TEST(Garage, DeveloperKeysAreOffUnlessTheRunTurnsThemOn) {
+    Garage g(10, 1);
+    g.e().settings().setInt("iscar1Purchased", 1);
+    g.tapKey(vl::Key::P);
+    g.tapKey(vl::Key::Q);
+    EXPECT_EQ(g.stored("TotalCoins"), 10);
+    EXPECT_EQ(g.stored("iscar1Purchased"), 1);
+    EXPECT_EQ(g.textOf("WalletText"), "10");
 }
 
 }  // namespace

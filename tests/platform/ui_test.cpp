@@ -164,12 +164,15 @@ TEST(UiButtons, ClickOnlyWhenPressAndReleaseAreOverTheSameButton) {
         EXPECT_EQ(rec->calls.size(), c.clicks);
     }
 
-    // A press and a release latched in the same frame still click.
+    // A press and a release between two frames still click: pressed in one frame, released
+    // (and clicked) in the next.
     Engine e = makeEngine();
     auto* rec = e.createObject("receiver")->addComponent<Receiver>();
     addButton(e, "button", {}, rec);
     e.input().setPointer(true, on);
     e.input().setPointer(false, on);
+    e.frame(1 / 60.f);
+    EXPECT_TRUE(rec->calls.empty());
     e.frame(1 / 60.f);
     EXPECT_EQ(rec->calls.size(), 1u);
 }

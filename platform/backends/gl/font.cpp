@@ -3,6 +3,7 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,40 +76,34 @@ uint32_t nextCodepoint(std::string_view text, size_t& i) {
     return cp;
 }
 
-bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath, Log& log) {
-    loaded_ = false;
-    rgba_.clear();
-    glyphs_.clear();
+struct FontAtlas::Faces {
     Face regular, bold;
-    if (!openFace(regularPath, regular)) {
-        log.write("text: font '" + regularPath + "' not found or unreadable; text is not drawn");
-        return false;
-    }
-    const bool haveBold = openFace(boldPath, bold);
-    const Face& boldFace = haveBold ? bold : regular;
+    bool haveBold = false;
+    const Face& boldFace() const { return haveBold ? bold : regular; }
+};
 
-    int ascent = 0, descent = 0, lineGap = 0;
-    stbtt_GetFontVMetrics(&regular.info, &ascent, &descent, &lineGap);
-    const float emScale = stbtt_ScaleForMappingEmToPixels(&regular.info, 1.0f);
-    ascent_ = static_cast<float>(ascent) * emScale;
-    lineHeight_ = static_cast<float>(ascent - descent + lineGap) * emScale;
+FontAtlas::FontAtlas() = default;
+FontAtlas::~FontAtlas() = default;
 
+bool FontAtlas::bake(float pixels, int maxSide, int& width, int& height, std::vector<uint8_t>& alpha,
+                     std::vector<Glyph>& glyphs) const {
     // Try growing atlases until both faces fit.
-    const int sizes[][2] = {{512, 512}, {1024, 512}, {1024, 1024}, {2048, 1024}};
-    std::vector<unsigned char> alpha;
+    const int sizes[][2] = {{128, 128}, {256, 128}, {256, 256}, {512, 256}, {512, 512},
+                            {1024, 512}, {1024, 1024}, {2048, 1024}, {2048, 2048}};
     std::vector<stbtt_packedchar> packed(2 * kGlyphsPerFace);
     bool fitted = false;
     for (const auto& s : sizes) {
-        width_ = s[0];
-        height_ = s[1];
-        alpha.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+        if (s[0] > maxSide || s[1] > maxSide) break;
+        width = s[0];
+        height = s[1];
+        alpha.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         stbtt_pack_context ctx;
-        if (!stbtt_PackBegin(&ctx, alpha.data(), width_, height_, 0, 2, nullptr)) continue;
+        if (!stbtt_PackBegin(&ctx, alpha.data(), width, height, 0, 2, nullptr)) continue;
         stbtt_pack_range ranges[2] = {};
-        ranges[0].font_size = STBTT_POINT_SIZE(kBakeEmPixels);
+        ranges[0].font_size = STBTT_POINT_SIZE(pixels);
         ranges[0].first_unicode_codepoint_in_range = static_cast<int>(kFirstRange0);
         ranges[0].num_chars = static_cast<int>(kCountRange0);
-        ranges[1].font_size = STBTT_POINT_SIZE(kBakeEmPixels);
+        ranges[1].font_size = STBTT_POINT_SIZE(pixels);
         ranges[1].first_unicode_codepoint_in_range = static_cast<int>(kFirstRange1);
         ranges[1].num_chars = static_cast<int>(kCountRange1);
         bool ok = true;
@@ -116,23 +111,20 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
             stbtt_packedchar* base = packed.data() + static_cast<size_t>(face) * kGlyphsPerFace;
             ranges[0].chardata_for_range = base;
             ranges[1].chardata_for_range = base + kCountRange0;
-            const Face& f = face == 0 ? regular : boldFace;
+            const Face& f = face == 0 ? faces_->regular : faces_->boldFace();
             ok = stbtt_PackFontRanges(&ctx, f.data.data(), 0, ranges, 2) != 0;
         }
         stbtt_PackEnd(&ctx);
         if (ok) { fitted = true; break; }
     }
-    if (!fitted) {
-        log.write("text: font '" + regularPath + "' does not fit the glyph atlas; text is not drawn");
-        return false;
-    }
+    if (!fitted) return false;
 
-    glyphs_.resize(packed.size());
-    const float invW = 1.0f / static_cast<float>(width_), invH = 1.0f / static_cast<float>(height_);
-    const float px = 1.0f / kBakeEmPixels;
+    glyphs.resize(packed.size());
+    const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(height);
+    const float px = 1.0f / pixels;
     for (size_t k = 0; k < packed.size(); ++k) {
         const stbtt_packedchar& p = packed[k];
-        Glyph& g = glyphs_[k];
+        Glyph& g = glyphs[k];
         // stb's offsets run y down from the baseline; ours run up.
         g.x0 = p.xoff * px;
         g.x1 = p.xoff2 * px;
@@ -145,6 +137,33 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
         g.v1 = static_cast<float>(p.y0) * invH;
         g.advance = p.xadvance * px;
     }
+    return true;
+}
+
+bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath, Log& log) {
+    loaded_ = false;
+    rgba_.clear();
+    glyphs_.clear();
+    faces_ = std::make_unique<Faces>();
+    if (!openFace(regularPath, faces_->regular)) {
+        faces_.reset();
+        log.write("text: font '" + regularPath + "' not found or unreadable; text is not drawn");
+        return false;
+    }
+    faces_->haveBold = openFace(boldPath, faces_->bold);
+
+    int ascent = 0, descent = 0, lineGap = 0;
+    stbtt_GetFontVMetrics(&faces_->regular.info, &ascent, &descent, &lineGap);
+    const float emScale = stbtt_ScaleForMappingEmToPixels(&faces_->regular.info, 1.0f);
+    ascent_ = static_cast<float>(ascent) * emScale;
+    lineHeight_ = static_cast<float>(ascent - descent + lineGap) * emScale;
+
+    std::vector<uint8_t> alpha;
+    if (!bake(kBakeEmPixels, 2048, width_, height_, alpha, glyphs_)) {
+        faces_.reset();
+        log.write("text: font '" + regularPath + "' does not fit the glyph atlas; text is not drawn");
+        return false;
+    }
     rgba_.resize(alpha.size() * 4);
     for (size_t k = 0; k < alpha.size(); ++k) {
         rgba_[4 * k + 0] = rgba_[4 * k + 1] = rgba_[4 * k + 2] = 255;
@@ -154,7 +173,21 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
     return true;
 }
 
-const FontAtlas::Glyph& FontAtlas::glyph(uint32_t cp, bool bold) const {
+int FontAtlas::pagePixels(float pixelsPerEm) {
+    if (!(pixelsPerEm > 0)) return kMinPagePixels;
+    const int p = static_cast<int>(std::ceil(std::min(pixelsPerEm, static_cast<float>(kMaxPagePixels))));
+    if (p <= 32) return std::max(kMinPagePixels, p);
+    const int step = p / 16;
+    return std::min(kMaxPagePixels, (p + step - 1) / step * step);
+}
+
+bool FontAtlas::bakePage(int pixels, GlyphPage& page) const {
+    if (!loaded_ || !faces_) return false;
+    page.pixels = std::clamp(pixels, kMinPagePixels, kMaxPagePixels);
+    return bake(static_cast<float>(page.pixels), 2048, page.width, page.height, page.alpha, page.glyphs);
+}
+
+size_t FontAtlas::glyphIndex(uint32_t cp, bool bold) const {
     size_t index;
     if (cp >= kFirstRange0 && cp < kFirstRange0 + kCountRange0)
         index = cp - kFirstRange0;
@@ -162,8 +195,10 @@ const FontAtlas::Glyph& FontAtlas::glyph(uint32_t cp, bool bold) const {
         index = kCountRange0 + (cp - kFirstRange1);
     else
         index = '?' - kFirstRange0;
-    return glyphs_[(bold ? kGlyphsPerFace : 0) + index];
+    return (bold ? kGlyphsPerFace : 0) + index;
 }
+
+const FontAtlas::Glyph& FontAtlas::glyph(uint32_t cp, bool bold) const { return glyphs_[glyphIndex(cp, bold)]; }
 
 float FontAtlas::measureWord(std::string_view text, size_t begin, size_t end, bool bold) const {
     float w = 0;
@@ -172,9 +207,10 @@ float FontAtlas::measureWord(std::string_view text, size_t begin, size_t end, bo
 }
 
 void FontAtlas::layout(std::string_view text, bool bold, TextAlign align, float wrapWidth,
-                       TextBlock& out) const {
+                       TextBlock& out, const GlyphPage* page) const {
     out.clear();
     if (!loaded_ || text.empty()) return;
+    if (page && page->glyphs.size() != glyphs_.size()) page = nullptr;
 
     // Break into lines: [begin, end) byte ranges with their widths.
     struct Line { size_t begin, end; float width; };
@@ -223,11 +259,13 @@ void FontAtlas::layout(std::string_view text, bool bold, TextAlign align, float 
         else if (align == TextAlign::Right) pen = out.width - l.width;
         for (size_t i = l.begin; i < l.end;) {
             const uint32_t cp = nextCodepoint(text, i);
-            const Glyph& g = glyph(cp, bold);
+            const size_t k = glyphIndex(cp, bold);
+            // The pen moves by the atlas's advance at every size; the quad comes from the page.
+            const Glyph& g = page ? page->glyphs[k] : glyphs_[k];
             if (g.x1 > g.x0 && g.y1 > g.y0)
                 out.quads.push_back({{pen + g.x0, baseline + g.y0}, {pen + g.x1, baseline + g.y1},
                                      {g.u0, g.v0}, {g.u1, g.v1}});
-            pen += g.advance;
+            pen += glyphs_[k].advance;
         }
         baseline -= lineHeight_;
     }

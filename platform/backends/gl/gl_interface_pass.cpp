@@ -32,13 +32,29 @@ void GlRenderer::Impl::uploadOverlay() {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), overlay.data());
 }
 
+// Pixels on screen of one em of a world text: its characterSize along its own y axis, projected.
+// 0 when its origin is behind the camera.
+static float projectedEmPixels(const Mat4& viewProjection, const Mat4& model, float characterSize, int w, int h) {
+    const Vec4 a = viewProjection * model * Vec4(0, 0, 0, 1);
+    const Vec4 b = viewProjection * model * Vec4(0, characterSize, 0, 1);
+    if (a.w <= 1e-6f || b.w <= 1e-6f) return 0;
+    const float dx = (b.x / b.w - a.x / a.w) * 0.5f * static_cast<float>(w);
+    const float dy = (b.y / b.w - a.y / a.w) * 0.5f * static_cast<float>(h);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 void GlRenderer::Impl::drawWorldText(const Camera& cam, const Mat4& viewProjection) {
     if (texts.empty() || !ensureFont()) return;
     overlay.clear();
+    textCommands.clear();
     for (TextMesh* t : texts) {
         if (t->text.empty() || !cam.drawsLayer(t->gameObject().layer())) continue;
-        font.layout(t->text, t->bold, anchorAlign(t->anchor), 0, block);
+        const Mat4 model = t->transform().localToWorld();
+        const float emPixels = projectedEmPixels(viewProjection, model, t->characterSize, frameWidth, frameHeight);
+        const TextPageGpu* page = emPixels > 0 ? textPageFor(emPixels) : nullptr;
+        font.layout(t->text, t->bold, anchorAlign(t->anchor), 0, block, page ? &page->page : nullptr);
         if (block.quads.empty()) continue;
+        const GLint first = static_cast<GLint>(overlay.size() / kOverlayFloats);
         Vec2 origin{0, 0};
         switch (t->anchor) {
         case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter:
@@ -54,7 +70,6 @@ void GlRenderer::Impl::drawWorldText(const Camera& cam, const Mat4& viewProjecti
             origin.y = block.height; break;
         default: break;
         }
-        const Mat4 model = t->transform().localToWorld();
         const float s = t->characterSize;
         auto place = [&](float x, float y) {
             return Vec3(model * Vec4((x + origin.x) * s, (y + origin.y) * s, 0, 1));
@@ -64,6 +79,12 @@ void GlRenderer::Impl::drawWorldText(const Camera& cam, const Mat4& viewProjecti
                      place(q.p0.x, q.p1.y), q.uv0, q.uv1, t->color);
             ++stats.textGlyphs;
         }
+        const GLuint tex = page ? page->texture : fontTexture;
+        const GLsizei count = static_cast<GLsizei>(overlay.size() / kOverlayFloats) - first;
+        if (!textCommands.empty() && textCommands.back().texture == tex)
+            textCommands.back().count += count;
+        else
+            textCommands.push_back({tex, first, count});
     }
     if (overlay.empty()) return;
     uploadOverlay();
@@ -71,10 +92,12 @@ void GlRenderer::Impl::drawWorldText(const Camera& cam, const Mat4& viewProjecti
     if (!program(k)) return;
     glUseProgram(programs[k]);
     glUniformMatrix4fv(uniforms[k].matrix, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glBindTexture(GL_TEXTURE_2D, fontTexture);
     glBindVertexArray(overlayVao);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay.size() / kOverlayFloats));
-    ++stats.drawCalls;
+    for (const TextCommand& c : textCommands) {
+        glBindTexture(GL_TEXTURE_2D, c.texture);
+        glDrawArrays(GL_TRIANGLES, c.first, c.count);
+        ++stats.drawCalls;
+    }
 }
 
 TextAlign GlRenderer::Impl::anchorAlign(TextAnchor a) {
@@ -126,19 +149,30 @@ void GlRenderer::Impl::drawInterface(const Renderer& r, int drawW, int drawH) {
                 if (g->getComponent<UiRect>()) scale *= std::fabs(g->transform().localScale().y);
             const float px = txt->fontSize * scale;
             if (!(px > 0)) continue;
-            font.layout(txt->text, false, alignOf(txt->align), sr.w > 0 ? sr.w / px : 0, block);
+            const float devicePx = px * toPixelsY;
+            const TextPageGpu* page = textPageFor(devicePx);
+            font.layout(txt->text, false, alignOf(txt->align), sr.w > 0 ? sr.w / px : 0, block,
+                        page ? &page->page : nullptr);
             const float bw = block.width * px, bh = block.height * px;
             float left = sr.x;
             if (txt->align == UiAlign::Center) left += (sr.w - bw) * 0.5f;
             else if (txt->align == UiAlign::Right) left += sr.w - bw;
             const float top = sr.y + (sr.h + bh) * 0.5f;
+            // A page of the very size drawn maps its texels one to one onto pixels when each glyph
+            // starts on a whole pixel: then nothing is resampled and the text is as sharp as baked.
+            const bool snap = page && std::fabs(devicePx - static_cast<float>(page->page.pixels)) < 0.5f;
             for (const GlyphQuad& q : block.quads) {
-                const float x0 = left + q.p0.x * px, x1 = left + q.p1.x * px;
-                const float y0 = top + q.p0.y * px, y1 = top + q.p1.y * px;
+                float x0 = left + q.p0.x * px, x1 = left + q.p1.x * px;
+                float y0 = top + q.p0.y * px, y1 = top + q.p1.y * px;
+                if (snap) {
+                    const float sx = std::round(x0 * toPixelsX) / toPixelsX - x0;
+                    const float sy = std::round(y0 * toPixelsY) / toPixelsY - y0;
+                    x0 += sx, x1 += sx, y0 += sy, y1 += sy;
+                }
                 pushQuad({x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}, q.uv0, q.uv1, txt->color);
                 ++stats.textGlyphs;
             }
-            tex = fontTexture;
+            tex = page ? page->texture : fontTexture;
         }
         const GLsizei count = static_cast<GLsizei>(overlay.size() / kOverlayFloats) - first;
         if (count == 0) continue;

@@ -22,6 +22,7 @@ GlRenderer::Impl::~Impl() {
         if (t.id) glDeleteTextures(1, &t.id);
     for (GLuint p : programs)
         if (p) glDeleteProgram(p);
+    freeTextPages();
     const GLuint texs[] = {whiteTexture, fontTexture};
     for (GLuint t : texs)
         if (t) glDeleteTextures(1, &t);
@@ -51,6 +52,11 @@ bool GlRenderer::Impl::init() {
     softwareGl = rendererName.find("llvmpipe") != std::string::npos ||
                  rendererName.find("softpipe") != std::string::npos ||
                  rendererName.find("SwiftShader") != std::string::npos;
+    // A multisampled picture smooths every edge by itself; without one, interface outlines get
+    // a blended fringe (gl_edge_fringe.cpp).
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    fringes = samples <= 1;
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &whiteTexture);
     glBindTexture(GL_TEXTURE_2D, whiteTexture);
@@ -298,6 +304,7 @@ void GlRenderer::Impl::upload(const Texture& t, TextureGpu& g) {
 }
 
 void GlRenderer::Impl::purgeCaches() {
+    std::erase_if(outlines, [](const auto& entry) { return entry.second.owner.expired(); });
     for (auto it = meshes.begin(); it != meshes.end();) {
         if (it->second.owner.expired()) {
             freeMesh(it->second);
@@ -327,6 +334,8 @@ GlRenderer::~GlRenderer() = default;
 void GlRenderer::drawFrame(Engine& engine) { impl_->drawFrame(engine); }
 bool GlRenderer::ok() const { return impl_->ok; }
 const FrameStats& GlRenderer::lastFrame() const { return impl_->stats; }
+void GlRenderer::redraw() { impl_->redrawRequested = true; }
+uint64_t GlRenderer::framesDrawn() const { return impl_->framesDrawn; }
 bool GlRenderer::hasFont() { return impl_->contextAlive() && impl_->ensureFont(); }
 
 std::unique_ptr<GlRenderer> makeGlRenderer(Log& log, RendererOptions options) {
@@ -342,6 +351,8 @@ std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& 
         h = window.drawableHeight();
     };
     o.shouldDraw = [&window] { return !window.minimised(); };
+    o.drawOnlyChanges = true;
+    o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
     return makeGlRenderer(log, std::move(o));
 }
 

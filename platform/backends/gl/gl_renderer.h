@@ -30,7 +30,9 @@
 // TextMesh: the text lies in its object's local x/y plane (readable from a camera looking along
 // +z), one em is characterSize world units at scale 1, lines stack downwards, and the anchor
 // names the point of the text block at the object's origin (its horizontal part also aligns the
-// lines). Text uses DejaVu Sans (bold: DejaVu Sans Bold) found at run time (see font.h).
+// lines). Text uses DejaVu Sans (bold: DejaVu Sans Bold) found at run time (see font.h), its glyphs
+// baked at the pixel size each text is drawn at (glyph pages, gl_text_pages.cpp), so text is crisp
+// in any window size.
 //
 // GPU caches: vertex buffers per Mesh and textures per Texture, uploaded again when the object's
 // version changes and freed a little after the object itself is gone. Anisotropic filtering is
@@ -67,6 +69,13 @@ struct RendererOptions {
     // Font files; empty picks DejaVu Sans from the system's font folders.
     std::string fontPath;
     std::string boldFontPath;
+    // Draw a frame only when its picture differs from the last one drawn (see gl_frame_digest.cpp:
+    // moved or changed objects, materials, texts, interface elements, cameras, the drawable size);
+    // otherwise drawFrame leaves the back buffer alone and lastFrame().drawn reads false, so the
+    // window need not present. The window's renderer does this; redraw() forces the next frame.
+    bool drawOnlyChanges = false;
+    // Asked before each frame when drawOnlyChanges is on: true draws it whatever the digest says.
+    std::function<bool()> mustRedraw;
 };
 
 // Frame statistics of the latest drawFrame (benchmarks and tests).
@@ -93,6 +102,10 @@ public:
     void drawFrame(Engine& engine) override;
     bool ok() const;
     const FrameStats& lastFrame() const;
+    // The next frame draws even if nothing changed (the window was exposed, a screenshot).
+    void redraw();
+    // Frames drawn since the renderer was made.
+    uint64_t framesDrawn() const;
     // Whether the text font was found and loaded (false: text is not drawn). Loads it if no text
     // has needed it yet (the font, like each shader program, is made on first use).
     bool hasFont();

@@ -80,6 +80,30 @@ struct Placed {
     Vec3 min, max;
 };
 
+// A glyph page on the GPU (gl_text_pages.cpp).
+struct TextPageGpu {
+    GlyphPage page;        // its glyph table (the texels live in the texture only)
+    GLuint texture = 0;
+    size_t bytes = 0;
+    uint64_t lastUsed = 0; // frame number
+};
+constexpr size_t kTextPageBudget = 12u << 20;
+constexpr int kPagesBakedPerFrame = 2;
+
+// One edge of a flat mesh's outline (gl_edge_fringe.cpp): its ends, a point of its triangle
+// (which side is inside) and the vertex colours at its ends.
+struct FringeEdge {
+    Vec3 a, b, inside;
+    Color colorA, colorB;
+};
+struct MeshOutline {
+    std::weak_ptr<Mesh> owner;
+    uint64_t version = 0;
+    std::vector<FringeEdge> edges;
+};
+constexpr float kFringePixels = 1.0f;
+constexpr size_t kMaxFringeTriangles = 4096;
+
 struct UiCommand {
     GLuint texture;
     GLint scissor[4];
@@ -152,11 +176,30 @@ struct GlRenderer::Impl {
 
     FontAtlas font;
     GLuint fontTexture = 0;
+    std::vector<TextPageGpu> textPages;
+    int pagesBakedThisFrame = 0;
+    bool textPageMissing = false;  // a text drew from the atlas for want of its page
+    int frameWidth = 0, frameHeight = 0;  // the drawable being drawn, pixels
+    struct TextCommand {
+        GLuint texture;
+        GLint first;
+        GLsizei count;
+    };
+    std::vector<TextCommand> textCommands;
 
     std::unordered_map<const Mesh*, MeshGpu> meshes;
     std::unordered_map<const Texture*, TextureGpu> textures;
+    std::unordered_map<const Mesh*, MeshOutline> outlines;
+    // Whether orthographic cameras fringe their flat meshes' outlines: on when the picture has no
+    // multisampling (RendererOptions::smoothEdges).
+    bool fringes = false;
     uint64_t frameNumber = 0;
     FrameStats stats;
+    // Drawing only what changed: the digest of the last picture drawn.
+    uint64_t lastDigest = 0;
+    bool haveDigest = false;
+    bool redrawRequested = false;
+    uint64_t framesDrawn = 0;
 
     // Per-frame scratch, kept to avoid reallocating.
     std::vector<Placed> placed;
@@ -225,6 +268,9 @@ struct GlRenderer::Impl {
 
     void collectComponents(Engine& engine);
 
+    // All a frame's picture depends on, hashed (gl_frame_digest.cpp); after collectComponents.
+    uint64_t frameDigest(Renderer& r, int drawW, int drawH);
+
     void placeDrawables(Renderer& r);
 
     void useCamera(const Camera& cam, const Mat4& view, const Mat4& proj);
@@ -253,6 +299,14 @@ struct GlRenderer::Impl {
 
     void drawItems(const std::vector<DrawItem>& items);
 
+    // The outline of a flat mesh, worked out once per version (empty for other meshes).
+    const std::vector<FringeEdge>& outlineOf(const std::shared_ptr<Mesh>& mesh);
+    // Smooths the outlines of the flat, plainly coloured meshes an orthographic camera drew.
+    void drawEdgeFringes(const Camera& cam, const Mat4& viewProjection);
+    // Smooths the cut of the cut-out faces an orthographic camera drew.
+    void drawCutoutEdges(const Camera& cam);
+    std::vector<DrawItem> cutoutEdges;
+
     // The sky is a screen-wide strip mesh whose vertex colours follow the elevation of the view
     // ray through each vertex: software GL then shades each sky pixel with no more than an
     // interpolated colour. It lies on the far plane and is drawn after the opaque items, where
@@ -260,6 +314,11 @@ struct GlRenderer::Impl {
     void drawSky(const Camera& cam, const Mat4& view, const Mat4& proj);
 
     // ---- text and interface ---------------------------------------------------------------
+
+    // The glyph page for text drawn at that many pixels per em, made if need be; nullptr: draw
+    // from the atlas this time (gl_text_pages.cpp).
+    const TextPageGpu* textPageFor(float pixelsPerEm);
+    void freeTextPages();
 
     void pushQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec2 uv0, Vec2 uv1, const Color& col);
 

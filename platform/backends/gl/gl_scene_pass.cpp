@@ -23,7 +23,21 @@ void GlRenderer::Impl::drawFrame(Engine& engine) {
     int w = r.screenWidth(), h = r.screenHeight();
     if (options.drawableSize) options.drawableSize(w, h);
     if (w <= 0 || h <= 0) return;
+    collectComponents(engine);
+    if (options.drawOnlyChanges) {
+        if (options.mustRedraw && options.mustRedraw()) redrawRequested = true;
+        const uint64_t digest = frameDigest(r, w, h);
+        if (haveDigest && digest == lastDigest && !redrawRequested) return;
+        lastDigest = digest;
+        haveDigest = true;
+    }
+    redrawRequested = false;
+    ++framesDrawn;
     stats.drawn = true;
+    frameWidth = w;
+    frameHeight = h;
+    pagesBakedThisFrame = 0;
+    textPageMissing = false;
 
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
@@ -42,7 +56,6 @@ void GlRenderer::Impl::drawFrame(Engine& engine) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
 
-    collectComponents(engine);
     placeDrawables(r);
     planDepthSlices(cams);
     for (size_t i = 0; i < cams.size(); ++i) {
@@ -55,6 +68,8 @@ void GlRenderer::Impl::drawFrame(Engine& engine) {
     glBindVertexArray(0);
     glUseProgram(0);
     if (frameNumber % kPurgeEveryFrames == 0) purgeCaches();
+    // Text drawn from the atlas for want of its glyph page: the next frame draws it crisp.
+    if (textPageMissing) redrawRequested = true;
 }
 
 void GlRenderer::Impl::collectComponents(Engine& engine) {
@@ -144,6 +159,8 @@ void GlRenderer::Impl::drawCamera(const Camera& cam) {
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     drawItems(opaque);
+    if (fringes) drawEdgeFringes(cam, proj * view);
+    drawCutoutEdges(cam);
     // The sky goes behind what is drawn, only where nothing is: software GL shades no pixel
     // twice for it.
     if (cam.clearFlags == ClearFlags::Skybox) drawSky(cam, view, proj);

@@ -100,9 +100,21 @@ layout(location = 0) out vec4 fragColor;
 void main() {
     vec4 c = vColor;
 #ifdef TEXTURED
-    c *= texture(uTexture, vUv);
+    vec4 t = texture(uTexture, vUv);
+#ifdef CUTOUT_EDGE
+    // Texels outside a cut-out shape are clear black, so near the cut the filtered colour is the
+    // shape's colour times the alpha: dividing gives the shape's colour back, without a dark rim.
+    if (t.a > 0.0) t.rgb = min(t.rgb / t.a, vec3(1.0));
 #endif
-#ifdef CUTOUT
+    c *= t;
+#endif
+#ifdef CUTOUT_EDGE
+    // Coverage 1 at the cut-off, 0 one pixel outside it; inside the cut is already drawn.
+    float perPixel = max(fwidth(c.a), 1e-4);
+    if (c.a >= vCutoff) discard;
+    c.a = 1.0 + (c.a - vCutoff) / perPixel;
+    if (c.a <= 0.0) discard;
+#elif defined(CUTOUT)
     if (c.a < vCutoff) discard;
 #endif
 #ifdef LIT
@@ -151,6 +163,7 @@ const char* defines(ProgramKind kind) {
     switch (kind) {
     case ProgramKind::Lit: return "#define LIT 1\n";
     case ProgramKind::Cutout: return "#define CUTOUT 1\n";
+    case ProgramKind::CutoutEdge: return "#define CUTOUT 1\n#define CUTOUT_EDGE 1\n";
     default: return "";
     }
 }
@@ -188,6 +201,7 @@ const char* programName(ProgramKind kind) {
     case ProgramKind::Cutout: return "cutout";
     case ProgramKind::Transparent: return "transparent";
     case ProgramKind::Overlay: return "overlay";
+    case ProgramKind::CutoutEdge: return "cutout edge";
     }
     return "?";
 }

@@ -19,8 +19,10 @@ class Log;
 
 namespace vl::gl {
 
-enum class ProgramKind { Lit, Unlit, Cutout, Transparent, Overlay };
-inline constexpr int kProgramKinds = 5;
+// CutoutEdge draws a cut-out material's rim: only the pixel outside its cut, blended from the
+// texture's colour at the cut to nothing over one pixel (smooth cut-out edges of the interface).
+enum class ProgramKind { Lit, Unlit, Cutout, Transparent, Overlay, CutoutEdge };
+inline constexpr int kProgramKinds = 6;
 
 enum class ShaderStage { Vertex, Fragment };
 

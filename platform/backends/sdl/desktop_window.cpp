@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_controls.h"
@@ -105,14 +106,19 @@ struct DesktopWindow::Impl {
     Vec3 acceleration{0, 0, 0};
 
     bool firstFrame = true;
+    bool redrawRequest = true;
     Clock::time_point lastFrame{};
     // Shared with renderers; a new token for each context.
     std::shared_ptr<bool> alive = std::make_shared<bool>(false);
 
     explicit Impl(Log& l) : log(l) {}
 
-    bool tryOpen(bool es) {
+    bool tryOpen(bool es, int samples) {
         SDL_GL_ResetAttributes();
+        if (samples > 1) {
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        }
         if (es) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -145,7 +151,22 @@ struct DesktopWindow::Impl {
         }
         gles = es;
         alive = std::make_shared<bool>(true);
+        if (options.minWidth > 0 && options.minHeight > 0)
+            SDL_SetWindowMinimumSize(window, options.minWidth, options.minHeight);
+        setIcon();
         return true;
+    }
+
+    void setIcon() {
+        const int n = options.iconSize;
+        if (n <= 0 || options.icon.size() != static_cast<size_t>(n) * static_cast<size_t>(n) * 4) return;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(options.icon.data(), n, n, 32, n * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!s) {
+            log.write(std::string("window: cannot make the window's icon: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetWindowIcon(window, s);
+        SDL_FreeSurface(s);
     }
 
     bool open(const WindowOptions& o) {
@@ -169,10 +190,15 @@ struct DesktopWindow::Impl {
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) subsystems |= SDL_INIT_GAMECONTROLLER;
         if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) subsystems |= SDL_INIT_SENSOR;
 
-        bool opened = tryOpen(options.gles);
+        bool opened = tryOpen(options.gles, options.samples);
+        if (!opened && options.samples > 1) {
+            log.write(std::string("window: no ") + std::to_string(options.samples) +
+                      "-sample multisampled picture (" + SDL_GetError() + "); edges are not smoothed");
+            opened = tryOpen(options.gles, 0);
+        }
         if (!opened && !options.gles) {
             log.write(std::string("window: no OpenGL 3.3 core context (") + SDL_GetError() + "); trying OpenGL ES 3.0");
-            opened = tryOpen(true);
+            opened = tryOpen(true, 0);
         }
         if (!opened) {
             log.write(std::string("window: cannot open an OpenGL 3.3 or OpenGL ES 3.0 window: ") + SDL_GetError());
@@ -195,6 +221,7 @@ struct DesktopWindow::Impl {
         minimised = false;
         focus = true;
         firstFrame = true;
+        redrawRequest = true;
         keyboardKeys.fill(false);
         padKeys.fill(false);
         reported.fill(false);
@@ -256,8 +283,19 @@ struct DesktopWindow::Impl {
         return {x * static_cast<float>(drawW), (1.0f - y) * static_cast<float>(drawH)};
     }
 
-    void setPadKey(Key k, bool held) {
-        if (k != Key::None) padKeys[static_cast<size_t>(k)] = held;
+    void setPadKey(Input& input, Key k, bool held) {
+        if (k == Key::None) return;
+        padKeys[static_cast<size_t>(k)] = held;
+        reportKey(input, static_cast<size_t>(k));
+    }
+
+    // Each change goes to the engine as it happens, so a tap that goes down and up within one
+    // pump still reaches the game (down in one frame, up in the next).
+    void reportKey(Input& input, size_t k) {
+        const bool held = keyboardKeys[k] || padKeys[k];
+        if (held == reported[k]) return;
+        input.setKey(static_cast<Key>(k), held);
+        reported[k] = held;
     }
 
     void releaseAll(Input& input) {
@@ -270,6 +308,20 @@ struct DesktopWindow::Impl {
 
     void handle(const SDL_Event& e, Engine& engine) {
         Input& input = engine.input();
+        switch (e.type) {
+        case SDL_KEYDOWN: case SDL_KEYUP: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
+        case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_CONTROLLERBUTTONDOWN: case SDL_CONTROLLERBUTTONUP:
+            redrawRequest = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: case SDL_WINDOWEVENT_SIZE_CHANGED: redrawRequest = true; break;
+            default: break;
+            }
+            break;
+        default: break;
+        }
         switch (e.type) {
         case SDL_QUIT:
             quit = true;
@@ -299,6 +351,7 @@ struct DesktopWindow::Impl {
             if (k == Key::None) break;
             if (down && !e.key.repeat && k == Key::F11) setFullscreen(!isFullscreen());
             keyboardKeys[static_cast<size_t>(k)] = down;
+            reportKey(input, static_cast<size_t>(k));
             break;
         }
         case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
@@ -352,7 +405,7 @@ struct DesktopWindow::Impl {
             break;
         case SDL_CONTROLLERBUTTONDOWN: case SDL_CONTROLLERBUTTONUP:
             if (pad && e.cbutton.which == padId)
-                setPadKey(keyFromPadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+                setPadKey(input, keyFromPadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_CONTROLLERAXISMOTION:
             if (pad && e.caxis.which == padId && e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
@@ -375,13 +428,8 @@ struct DesktopWindow::Impl {
         if (!window) return;
         Input& input = engine.input();
 
-        for (size_t k = 1; k < kKeys; ++k) {
-            const bool held = keyboardKeys[k] || padKeys[k];
-            if (held != reported[k]) {
-                input.setKey(static_cast<Key>(k), held);
-                reported[k] = held;
-            }
-        }
+        // Releases made without a key event (focus lost, a gamepad unplugged).
+        for (size_t k = 1; k < kKeys; ++k) reportKey(input, k);
         auto held = [this](Key k) { return reported[static_cast<size_t>(k)]; };
         virtualTilt.update(dt, held(Key::Left) || held(Key::A), held(Key::Right) || held(Key::D));
         const float x = combineTiltX(virtualTilt.value(), pad != nullptr, stickX, accelerometer != nullptr,
@@ -524,6 +572,7 @@ float DesktopWindow::waitForNextFrame() { return impl_->waitForNextFrame(); }
 int DesktopWindow::targetFps() const { return impl_->targetFps(); }
 void DesktopWindow::setMaxFps(int fps) { impl_->options.maxFps = std::max(0, fps); }
 bool DesktopWindow::vsyncOn() const { return impl_->vsync; }
+bool DesktopWindow::takeRedrawRequest() { return std::exchange(impl_->redrawRequest, false); }
 
 bool DesktopWindow::saveScreenshot(const std::string& path) {
     if (!impl_->window) {

@@ -29,6 +29,10 @@
 //   - ApplicationState::keepScreenAwake switches the screen saver off while it is true.
 //   - Closing the window (or SDL_QUIT) sets quitRequested() and calls Engine::quit().
 //
+// Drawing only what changed: the window's GL renderer draws a frame only when its picture changed
+// or takeRedrawRequest() says so, and the loop presents only frames that were drawn; the game's
+// frames still tick at the display's rate, and between them the process sleeps.
+//
 // Frame pacing: vsync is asked for (SDL_GL_SetSwapInterval(1)); some servers refuse or ignore it
 // (Xvfb, the offscreen driver), so waitForNextFrame() also sleeps until one display period
 // (the display's refresh rate, 60 Hz when unknown) has passed since the previous frame. A static
@@ -89,6 +93,15 @@ struct WindowOptions {
     // Ask for an OpenGL ES 3.0 context instead of OpenGL 3.3 core (the shaders accept both).
     // When the 3.3 core context cannot be made, open() tries ES 3.0 by itself.
     bool gles = false;
+    // Multisampling of the window's picture (smooth edges): samples per pixel, 0 or 1 for none.
+    // When the driver has no such buffer the window opens without it (one log line).
+    int samples = 0;
+    // The smallest window the player can drag it to, in screen points; 0 for none.
+    int minWidth = 0;
+    int minHeight = 0;
+    // The window's icon: iconSize x iconSize RGBA pixels, rows from the top; empty for none.
+    std::vector<uint8_t> icon;
+    int iconSize = 0;
 };
 
 // One synthetic device event, pushed into SDL's queue as the device would send it (tests and
@@ -149,6 +162,11 @@ public:
     void setMaxFps(int fps);
     // Whether SDL accepted the vsync request.
     bool vsyncOn() const;
+
+    // True once after the window was exposed, shown, restored or resized, or after a press or a
+    // release of a key, button or finger: the next picture must be drawn even if the scene stands
+    // still (the GL renderer of this window asks before each frame).
+    bool takeRedrawRequest();
 
     // Reads the frame drawn since the last present back (call before present()) and writes it to
     // path as a PNG, the right way up. False with one log line when it cannot.

@@ -1,0 +1,67 @@
+// The OpenGL renderer's glyph pages: the font baked again at the pixel size text is drawn at, so
+// text stays crisp in any window size instead of being the 40-pixel atlas scaled up.
+//
+// A page holds both faces at one size (FontAtlas::pagePixels buckets nearby sizes together) as a
+// one-byte-a-texel texture shown as white with the coverage as alpha. Pages are made on demand, at
+// most kPagesBakedPerFrame a frame (a text whose page is not made yet draws from the atlas that
+// frame, and the next frame is drawn again even if nothing else changed), and kept while their
+// textures together stay within kTextPageBudget bytes; beyond that, the pages used longest ago are
+// dropped (never one used in this frame).
+
+#include "platform/backends/gl/gl_renderer_impl.h"
+
+#include <algorithm>
+
+namespace vl::gl {
+
+const TextPageGpu* GlRenderer::Impl::textPageFor(float pixelsPerEm) {
+    const int pixels = FontAtlas::pagePixels(pixelsPerEm);
+    for (TextPageGpu& p : textPages) {
+        if (p.page.pixels == pixels) {
+            p.lastUsed = frameNumber;
+            return &p;
+        }
+    }
+    if (pagesBakedThisFrame >= kPagesBakedPerFrame) {
+        textPageMissing = true;
+        return nullptr;
+    }
+    ++pagesBakedThisFrame;
+    TextPageGpu fresh;
+    if (!font.bakePage(pixels, fresh.page)) return nullptr;
+    fresh.bytes = fresh.page.alpha.size();
+    fresh.lastUsed = frameNumber;
+    glGenTextures(1, &fresh.texture);
+    glBindTexture(GL_TEXTURE_2D, fresh.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, fresh.page.width, fresh.page.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 fresh.page.alpha.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    for (int c = 0; c < 4; ++c) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + c, swizzle[c]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    setFilter(true, false, true);
+    fresh.page.alpha = {};  // on the GPU now; the glyph table stays for layout
+
+    size_t total = fresh.bytes;
+    for (const TextPageGpu& p : textPages) total += p.bytes;
+    while (total > kTextPageBudget) {
+        auto oldest = textPages.end();
+        for (auto it = textPages.begin(); it != textPages.end(); ++it)
+            if (it->lastUsed < frameNumber && (oldest == textPages.end() || it->lastUsed < oldest->lastUsed)) oldest = it;
+        if (oldest == textPages.end()) break;
+        total -= oldest->bytes;
+        glDeleteTextures(1, &oldest->texture);
+        textPages.erase(oldest);
+    }
+    textPages.push_back(std::move(fresh));
+    return &textPages.back();
+}
+
+void GlRenderer::Impl::freeTextPages() {
+    for (TextPageGpu& p : textPages)
+        if (p.texture) glDeleteTextures(1, &p.texture);
+    textPages.clear();
+}
+
+}  // namespace vl::gl
