@@ -5,6 +5,8 @@
 #include "app/autopilot.h"
 #include "app/network.h"
 #include "app/scenes.h"
+#include "app/window_options.h"
+#include "frontend/GameOptions.h"
 #include "frontend/ShareService.h"
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
@@ -38,7 +40,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
 
     vl::desktop::DesktopWindow window(engine->log());
     vl::desktop::WindowOptions wo;
-    wo.fullscreen = options.fullscreen;
+    wo.fullscreen = options.fullscreen || GameOptions::of(*engine).values().fullscreen;
     if (!window.open(wo)) {
         std::fprintf(err, "vorland: no window could be opened (see the log); try --headless\n");
         return 1;
@@ -50,6 +52,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
                                        *engine, [&window](const std::string& text) { return window.setClipboardText(text); }));
 
     Autopilot pilot;
+    WindowOptionsSync windowOptions;  // the player's fullscreen, frame cap and key ramp
     uint64_t frames = 0;
     while (!engine->quitRequested() && !window.quitRequested()) {
         if (options.frames && frames >= *options.frames) break;
@@ -57,6 +60,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
         window.pumpEvents(*engine, dt);
         if (options.autopilot) pilot.drive(*engine);
         engine->frame(dt);
+        windowOptions.apply(*engine, window);
         if (engine->input().keyDown(vl::Key::F12)) takeScreenshot(*engine, window, dataDir);
         window.present();
         ++frames;
