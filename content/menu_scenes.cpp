@@ -12,6 +12,7 @@
 #include "content/library.h"
 #include "content/meshes.h"
 #include "content/more_apps.h"
+#include "content/options_panel.h"
 #include "content/run_layout.h"
 #include "content/templates.h"
 #include "frontend/LoadingSpin.h"
@@ -383,9 +384,9 @@ void buildMainMenu(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const 
     const Button store = button(e, "Store", panel, {-4.7f, -1.1f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "STORE", 0.48f);
     const Button share = button(e, "more", panel, {0, -1.1f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "SHARE", 0.48f);
     const Button rate = button(e, "RateUs", panel, {4.7f, -1.1f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "RATE US", 0.48f);
-    const Button moreApps = button(e, "MoreApps", panel, {-2.35f, -2.7f, 0}, kMenuW, kMenuH, "mainMenu", faces[0],
+    const Button moreApps = button(e, "MoreApps", panel, {-4.7f, -2.7f, 0}, kMenuW, kMenuH, "mainMenu", faces[0],
                                    "MORE GAMES", 0.48f);
-    const Button quit = button(e, "Quit", panel, {2.35f, -2.7f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "QUIT", 0.48f);
+    const Button quit = button(e, "Quit", panel, {4.7f, -2.7f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "QUIT", 0.48f);
     slide(*play.object, Tweenbuttons::bringToDown);
     slide(*store.object, Tweenbuttons::slideToLeftSide);
     slide(*share.object, Tweenbuttons::bringToDown);
@@ -635,6 +636,11 @@ void buildMenuScene(vl::Engine& e) {
     buildFreeCoins(e, p.freeCoins, cam, p);
     buildLevelSelection(e, p.levels, cam, p);
     buildLoading(e, p.loading);
+    // The options panel, its button between "MORE GAMES" and "QUIT", and the keyboard focus.
+    vl::GameObject* options = buildOptionsPanel(e, rig, cam, {0, 0, kPopupZ}, false);
+    vl::GameObject* optionsButton = addOptionsButton(e, p.mainMenu, {0, -2.7f, 0}, kMenuW, kMenuH, cam, options);
+    slide(*optionsButton, Tweenbuttons::bringToDown);
+    buildMenuFocus(e, rig, cam, {p.mainMenu, p.store, p.garage, p.levels, p.freeCoins, p.buy, options}, false);
     for (vl::GameObject* hidden : {p.store, p.garage, p.buy, p.freeCoins, p.levels, p.loading}) hidden->setActive(false);
     buildMoreApps(e, e.find("MoreApps"));
 }

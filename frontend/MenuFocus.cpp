@@ -1,0 +1,142 @@
+#include "frontend/MenuFocus.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorland {
+
+namespace {
+
+const vl::BoxCollider* buttonCollider(const vl::GameObject& g) {
+    const auto* c = g.getComponent<vl::BoxCollider>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+vl::Vec3 boundsCentre(const vl::BoxCollider& c, vl::Vec3* size = nullptr) {
+    vl::Vec3 lo, hi;
+    c.worldBounds(lo, hi);
+    if (size) *size = hi - lo;
+    return (lo + hi) * 0.5f;
+}
+
+void collect(vl::GameObject& g, std::vector<vl::GameObject*>& out) {
+    if (!g.activeSelf()) return;
+    if (buttonCollider(g)) out.push_back(&g);
+    for (const vl::ObjectRef& child : g.children())
+        if (vl::GameObject* c = child.get()) collect(*c, out);
+}
+
+}  // namespace
+
+vl::GameObject* MenuFocus::screen() const {
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it)
+        if (vl::GameObject* g = it->get(); g && g->activeInHierarchy()) return g;
+    return nullptr;
+}
+
+std::vector<vl::GameObject*> MenuFocus::buttons() const {
+    std::vector<vl::GameObject*> out;
+    vl::GameObject* s = screen();
+    if (!s) return out;
+    for (const vl::ObjectRef& child : s->children())
+        if (vl::GameObject* c = child.get()) collect(*c, out);
+    std::stable_sort(out.begin(), out.end(), [](const vl::GameObject* a, const vl::GameObject* b) {
+        const vl::Vec3 pa = boundsCentre(*buttonCollider(*a)), pb = boundsCentre(*buttonCollider(*b));
+        if (std::fabs(pa.y - pb.y) >= kRowTolerance) return pa.y > pb.y;
+        return pa.x < pb.x;
+    });
+    return out;
+}
+
+vl::Vec2 MenuFocus::screenCentre(const vl::GameObject& button) const {
+    const vl::Camera* cam = uiCamera.get();
+    const vl::BoxCollider* c = buttonCollider(button);
+    if (!cam || !c) return {0, 0};
+    return vl::Vec2(cam->worldToScreenPoint(boundsCentre(*c)));
+}
+
+bool MenuFocus::contains(const vl::GameObject& button, vl::Vec2 point) const {
+    const vl::Camera* cam = uiCamera.get();
+    const vl::BoxCollider* c = buttonCollider(button);
+    if (!cam || !c) return false;
+    vl::Vec3 lo, hi;
+    c->worldBounds(lo, hi);
+    const vl::Vec3 a = cam->worldToScreenPoint(lo), b = cam->worldToScreenPoint(hi);
+    return point.x >= std::min(a.x, b.x) && point.x <= std::max(a.x, b.x) && point.y >= std::min(a.y, b.y) &&
+           point.y <= std::max(a.y, b.y);
+}
+
+void MenuFocus::update() {
+    vl::Engine& e = engine();
+    vl::Input& in = e.input();
+    vl::GameObject* s = screen();
+    if (s != screen_.get()) {
+        screen_ = s;
+        focused_ = {};
+    }
+    if (!s || !uiCamera.get()) {
+        place(nullptr);
+        return;
+    }
+    const std::vector<vl::GameObject*> list = buttons();
+    if (list.empty()) {
+        place(nullptr);
+        return;
+    }
+    auto at = std::find(list.begin(), list.end(), focused_.get());
+    size_t index = at == list.end() ? 0 : static_cast<size_t>(at - list.begin());
+
+    const bool shift = in.keyHeld(vl::Key::LeftShift);
+    const bool next = in.keyDown(vl::Key::Right) || in.keyDown(vl::Key::Down) || (in.keyDown(vl::Key::Tab) && !shift);
+    const bool previous = in.keyDown(vl::Key::Left) || in.keyDown(vl::Key::Up) || (in.keyDown(vl::Key::Tab) && shift);
+    if (next) index = (index + 1) % list.size();
+    if (previous) index = (index + list.size() - 1) % list.size();
+
+    // The mouse's hover moves the focus too, in the frames it moves.
+    const vl::Vec2 pointer = in.pointerPosition();
+    if (pointer != lastPointer_) {
+        if (lastPointer_.x >= 0)
+            for (size_t i = 0; i < list.size(); ++i)
+                if (contains(*list[i], pointer)) index = i;
+        lastPointer_ = pointer;
+    }
+    focused_ = list[index];
+
+    const bool press = in.keyDown(vl::Key::Return) || in.keyDown(vl::Key::Space) ||
+                       (startPresses && in.keyDown(vl::Key::Start));
+    if (press) {
+        // A click at the button's centre, seen by the screens in the next frame.
+        const vl::Vec2 p = screenCentre(*list[index]);
+        in.setPointer(true, p);
+        in.setPointer(false, p);
+        lastPointer_ = p;
+    }
+    place(list[index]);
+}
+
+void MenuFocus::onDisable() { place(nullptr); }
+
+void MenuFocus::place(const vl::GameObject* button) {
+    vl::GameObject* h = highlight.get();
+    if (!h) return;
+    const vl::BoxCollider* c = button ? buttonCollider(*button) : nullptr;
+    if (!c) {
+        if (h->activeSelf()) h->setActive(false);
+        return;
+    }
+    vl::Vec3 size;
+    const vl::Vec3 centre = boundsCentre(*c, &size);
+    if (!h->activeSelf()) h->setActive(true);
+    h->transform().setPosition(centre - vl::Vec3(0, 0, kLift));
+    const float w = size.x + 2 * kMargin, hgt = size.y + 2 * kMargin, t = thickness;
+    const vl::Vec3 places[4] = {{0, (hgt + t) / 2, 0}, {0, -(hgt + t) / 2, 0}, {-(w + t) / 2, 0, 0}, {(w + t) / 2, 0, 0}};
+    const vl::Vec3 scales[4] = {{w + 2 * t, t, 1}, {w + 2 * t, t, 1}, {t, hgt, 1}, {t, hgt, 1}};
+    for (size_t i = 0; i < bars.size(); ++i) {
+        vl::GameObject* b = bars[i].get();
+        if (!b) continue;
+        b->transform().setLocalPosition(places[i]);
+        b->transform().setLocalScale(scales[i]);
+    }
+}
+
+}  // namespace vorland
