@@ -19,6 +19,32 @@ vl::Vec3 boundsCentre(const vl::BoxCollider& c, vl::Vec3* size = nullptr) {
     return (lo + hi) * 0.5f;
 }
 
+// The button nearest to list[from] in direction dir (screen-aligned world axes): the one with
+// the smallest distance along dir plus twice its distance across, among those that lie that way
+// (along dir by at least 0.3 of their distance across). With none that way, the reading order's
+// next or previous one (wrapping round).
+size_t nearestInDirection(const std::vector<vl::GameObject*>& list, size_t from, vl::Vec2 dir) {
+    const vl::Vec3 origin = boundsCentre(*buttonCollider(*list[from]));
+    size_t best = from;
+    float bestScore = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i == from) continue;
+        const vl::Vec3 c = boundsCentre(*buttonCollider(*list[i]));
+        const vl::Vec2 d(c.x - origin.x, c.y - origin.y);
+        const float along = d.x * dir.x + d.y * dir.y;
+        const float across = std::fabs(d.x * dir.y - d.y * dir.x);
+        if (along < 0.1f || along < 0.3f * across) continue;  // not that way
+        const float score = along + 2 * across;
+        if (best == from || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    if (best != from) return best;
+    const bool forward = dir.x > 0 || dir.y < 0;
+    return (from + (forward ? 1 : list.size() - 1)) % list.size();
+}
+
 void collect(vl::GameObject& g, std::vector<vl::GameObject*>& out) {
     if (!g.activeSelf()) return;
     if (buttonCollider(g)) out.push_back(&g);
@@ -73,6 +99,7 @@ void MenuFocus::update() {
     if (s != screen_.get()) {
         screen_ = s;
         focused_ = {};
+        settling_ = true;
     }
     if (!s || !uiCamera.get()) {
         place(nullptr);
@@ -83,14 +110,18 @@ void MenuFocus::update() {
         place(nullptr);
         return;
     }
+    // Until the player moves it, the focus follows the first button: while the screen's buttons
+    // still slide in, which one comes first can change.
     auto at = std::find(list.begin(), list.end(), focused_.get());
-    size_t index = at == list.end() ? 0 : static_cast<size_t>(at - list.begin());
+    size_t index = settling_ || at == list.end() ? 0 : static_cast<size_t>(at - list.begin());
+    const size_t before = index;
 
     const bool shift = in.keyHeld(vl::Key::LeftShift);
-    const bool next = in.keyDown(vl::Key::Right) || in.keyDown(vl::Key::Down) || (in.keyDown(vl::Key::Tab) && !shift);
-    const bool previous = in.keyDown(vl::Key::Left) || in.keyDown(vl::Key::Up) || (in.keyDown(vl::Key::Tab) && shift);
-    if (next) index = (index + 1) % list.size();
-    if (previous) index = (index + list.size() - 1) % list.size();
+    if (in.keyDown(vl::Key::Tab)) index = (index + (shift ? list.size() - 1 : 1)) % list.size();
+    const struct { vl::Key key; vl::Vec2 dir; } arrows[] = {
+        {vl::Key::Right, {1, 0}}, {vl::Key::Left, {-1, 0}}, {vl::Key::Up, {0, 1}}, {vl::Key::Down, {0, -1}}};
+    for (const auto& a : arrows)
+        if (in.keyDown(a.key)) index = nearestInDirection(list, index, a.dir);
 
     // The mouse's hover moves the focus too, in the frames it moves.
     const vl::Vec2 pointer = in.pointerPosition();
@@ -100,6 +131,7 @@ void MenuFocus::update() {
                 if (contains(*list[i], pointer)) index = i;
         lastPointer_ = pointer;
     }
+    if (index != before || in.keyDown(vl::Key::Tab)) settling_ = false;
     focused_ = list[index];
 
     const bool press = in.keyDown(vl::Key::Return) || in.keyDown(vl::Key::Space) ||

@@ -7,8 +7,12 @@
 // panels they cover). Its buttons are the active objects with a BoxCollider below the panel, in
 // reading order: rows from the top (centres less than kRowTolerance apart share a row), each row
 // from the left. Every frame while a screen is shown:
-//   - Right, Down and Tab move the focus to the next button, Left, Up and Shift+Tab to the
-//     previous one (wrapping round); a new screen starts on its first button;
+//   - the arrows (and the d-pad, which arrives as them) move the focus to the nearest button in
+//     their direction (distance along plus twice the distance across, among the buttons at least
+//     0.3 as far along as across); with none that way, Right
+//     and Down go to the next button in reading order and Left and Up to the previous one
+//     (wrapping round); Tab and Shift+Tab go to the next and previous one; a new screen starts on
+//     its first button (the first once its buttons have slid into place);
 //   - Return, Space and (where `startPresses` is set) the gamepad's Start press the focused
 //     button: a pointer press and release at the centre of its collider on screen, reported in the
 //     next frame, so the screen's own press and release rules decide what happens;
@@ -66,6 +70,7 @@ private:
     vl::ObjectRef focused_;
     vl::ObjectRef screen_;
     vl::Vec2 lastPointer_{-1, -1};
+    bool settling_ = false;  // a new screen's focus, not yet moved by the player
 };
 
 }  // namespace vorland
