@@ -637,7 +637,7 @@ void buildMenuScene(vl::Engine& e) {
     buildLevelSelection(e, p.levels, cam, p);
     buildLoading(e, p.loading);
     // The options panel, its button between "MORE GAMES" and "QUIT", and the keyboard focus.
-    vl::GameObject* options = buildOptionsPanel(e, rig, cam, {0, 0, kPopupZ}, false);
+    vl::GameObject* options = buildOptionsPanel(e, rig, cam, {0, -0.25f, kPopupZ}, false);
     vl::GameObject* optionsButton = addOptionsButton(e, p.mainMenu, {0, -2.7f, 0}, kMenuW, kMenuH, cam, options);
     slide(*optionsButton, Tweenbuttons::bringToDown);
     buildMenuFocus(e, rig, cam, {p.mainMenu, p.store, p.garage, p.levels, p.freeCoins, p.buy, options}, false);

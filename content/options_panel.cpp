@@ -26,11 +26,11 @@ constexpr Color kCloseBlue{0.16f, 0.46f, 0.93f, 1};
 constexpr float kFaceLift = 0.05f;
 constexpr float kLabelLift = 0.1f;
 
-constexpr float kBoardW = 13.0f, kBoardH = 8.6f;
-constexpr float kRowW = 5.8f, kRowH = 0.95f;
+constexpr float kBoardW = 13.0f, kBoardH = 8.0f;
+constexpr float kRowW = 5.8f, kRowH = 0.9f;
 constexpr float kColumnX = 3.05f;
-constexpr float kFirstRowY = 2.35f, kRowStep = 1.15f;
-constexpr float kCloseW = 3.6f, kCloseH = 1.0f;
+constexpr float kFirstRowY = 2.25f, kRowStep = 1.0f;
+constexpr float kCloseW = 3.6f, kCloseH = 0.9f;
 
 // A flat rounded plate of one colour, lighter towards the top, as a cut-out texture.
 std::shared_ptr<vl::Texture> plate(const std::string& name, float w, float h, Color base) {
@@ -93,7 +93,7 @@ vl::GameObject* buildOptionsPanel(vl::Engine& e, vl::GameObject* rig, vl::Camera
     vl::GameObject* panel = menuart::node(e, "OptionsPanel", rig, at);
     quadOn(e, *panel, kBoardW, kBoardH,
            menuart::material(e, "options/board", vl::ShaderKind::Cutout, menuart::boardTexture(e, kBoardW, kBoardH), 3000));
-    vl::GameObject* title = menuart::node(e, "OptionsTitle", panel, {0, 3.55f, -kLabelLift});
+    vl::GameObject* title = menuart::node(e, "OptionsTitle", panel, {0, 3.25f, -kLabelLift});
     menuart::label(*title, "OPTIONS", 0.75f, kWhite);
 
     const auto rowFace = menuart::boardTexture(e, kRowW, kRowH);
@@ -105,14 +105,15 @@ vl::GameObject* buildOptionsPanel(vl::Engine& e, vl::GameObject* rig, vl::Camera
                                          kRowH, rowFace, "options/row", 0.3f);
     }
     vl::GameObject* close = nullptr;
-    vl::GameObject* closeCaption = rowButton(e, std::string(OptionsPanel::kCloseName), panel, {0, -3.45f, -kFaceLift},
+    vl::GameObject* closeCaption = rowButton(e, std::string(OptionsPanel::kCloseName), panel, {0, -3.2f, -kFaceLift},
                                              kCloseW, kCloseH, closeFace(e, kCloseW, kCloseH), "options/close", 0.42f,
                                              &close);
     vl::setShownText(closeCaption, "BACK");
-    vl::GameObject* hint = menuart::node(e, "OptionsHint", panel, {0, -2.62f, -kLabelLift});
+    vl::GameObject* hint = menuart::node(e, "OptionsHint", panel, {0, -2.55f, -kLabelLift});
     menuart::label(*hint, "ARROWS / TAB MOVE   RETURN CHANGES   ESC BACK", 0.22f, kMuted);
 
-    panel->addComponent<tweens>()->buttonTween = Tweenbuttons::bringToDown;
+    // A run opens it from the pause panel, with the clock stopped: a slide would never move.
+    if (!inRun) panel->addComponent<tweens>()->buttonTween = Tweenbuttons::bringToDown;
     options->uiCamera = cam;
     options->clickOnPress = !inRun;
     panel->setActive(false);

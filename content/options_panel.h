@@ -3,11 +3,13 @@
 // gamepad focus (frontend/OptionsPanel.h, OptionsOpener.h, MenuFocus.h), for the menu scene and
 // the run scenes.
 //
-// The panel ("OptionsPanel", inactive) is a board of 13 x 8.6 units centred on its place, with
-// the title "OPTIONS", ten option buttons of 5.8 x 0.95 in two columns (sound and the window on the
-// left, steering and the frame rate on the right) and "OptionsClose" ("BACK") below them; it
-// slides in from below as the other panels do. It fits within x = +-6.5, so a 4:3 window shows all
-// of it at the interface camera's half height of 5.
+// The panel ("OptionsPanel", inactive) is a board of 13 x 8 units centred on its place, with
+// the title "OPTIONS", ten option buttons of 5.8 x 0.9 in two columns (sound and the window on the
+// left, steering and the frame rate on the right) and "OptionsClose" ("BACK") below them; in the
+// menu it slides in from below as the other panels do (in a run it just appears, as the pause
+// panel does: the paused clock moves no slide). It fits within x = +-6.5, so a 4:3 window shows all
+// of it at the interface camera's half height of 5. Placed 0.25 below the centre it leaves the
+// menu's wallet at the top and the banner strip at the bottom clear.
 //
 // The focus frame ("FocusFrame": four gold bars, no collider) and its MenuFocus ("MenuFocus") lie
 // under the interface rig.

@@ -7,8 +7,8 @@
 
 namespace vorland::feedback {
 
-inline constexpr const char* kSharedText = "The share text and the store link were copied";
-inline constexpr const char* kNoBrowserText = "No browser could be opened for the store page";
+inline constexpr const char* kSharedText = "Share text and link copied";
+inline constexpr const char* kNoBrowserText = "No browser could be opened";
 
 // The share's completion handler: a toast at the top on success (nothing on failure, which the
 // share logs itself).

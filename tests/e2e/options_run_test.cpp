@@ -99,6 +99,9 @@ TEST(OptionsInARun, PAndStartPauseAndResumeAndTheOptionsOpenFromThePausePanel) {
     r.frames(70);
     ASSERT_TRUE(shown(r, "OptionsPanel"));
     EXPECT_FALSE(shown(r, "PauseMenu"));
+    // In view, although the paused clock moves no slide.
+    EXPECT_NEAR(r.findAny("OptionsPanel")->transform().position().y, r.findAny("UI")->transform().position().y - 0.25f,
+                1e-3f);
     EXPECT_EQ(focus->focused()->name(), "OptSfx");
     click(r, "OptMusic");
     EXPECT_EQ(r.e().settings().getInt("options.music", 1), 0);
