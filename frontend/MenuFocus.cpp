@@ -62,8 +62,14 @@ vl::GameObject* MenuFocus::screen() const {
 
 std::vector<vl::GameObject*> MenuFocus::buttons() const {
     std::vector<vl::GameObject*> out;
+    collectButtons(out);
+    return out;
+}
+
+void MenuFocus::collectButtons(std::vector<vl::GameObject*>& out) const {
+    out.clear();
     vl::GameObject* s = screen();
-    if (!s) return out;
+    if (!s) return;
     for (const vl::ObjectRef& child : s->children())
         if (vl::GameObject* c = child.get()) collect(*c, out);
     std::stable_sort(out.begin(), out.end(), [](const vl::GameObject* a, const vl::GameObject* b) {
@@ -71,7 +77,6 @@ std::vector<vl::GameObject*> MenuFocus::buttons() const {
         if (std::fabs(pa.y - pb.y) >= kRowTolerance) return pa.y > pb.y;
         return pa.x < pb.x;
     });
-    return out;
 }
 
 vl::Vec2 MenuFocus::screenCentre(const vl::GameObject& button) const {
@@ -105,7 +110,8 @@ void MenuFocus::update() {
         place(nullptr);
         return;
     }
-    const std::vector<vl::GameObject*> list = buttons();
+    collectButtons(list_);  // kept between frames: no allocation once it has grown
+    const std::vector<vl::GameObject*>& list = list_;
     if (list.empty()) {
         place(nullptr);
         return;
@@ -159,15 +165,17 @@ void MenuFocus::place(const vl::GameObject* button) {
     vl::Vec3 size;
     const vl::Vec3 centre = boundsCentre(*c, &size);
     if (!h->activeSelf()) h->setActive(true);
-    h->transform().setPosition(centre - vl::Vec3(0, 0, kLift));
+    // Placements are touched only when they change, so a still menu stays still.
+    const vl::Vec3 at = centre - vl::Vec3(0, 0, kLift);
+    if (glm::length(h->transform().position() - at) > 1e-5f) h->transform().setPosition(at);
     const float w = size.x + 2 * kMargin, hgt = size.y + 2 * kMargin, t = thickness;
     const vl::Vec3 places[4] = {{0, (hgt + t) / 2, 0}, {0, -(hgt + t) / 2, 0}, {-(w + t) / 2, 0, 0}, {(w + t) / 2, 0, 0}};
     const vl::Vec3 scales[4] = {{w + 2 * t, t, 1}, {w + 2 * t, t, 1}, {t, hgt, 1}, {t, hgt, 1}};
     for (size_t i = 0; i < bars.size(); ++i) {
         vl::GameObject* b = bars[i].get();
         if (!b) continue;
-        b->transform().setLocalPosition(places[i]);
-        b->transform().setLocalScale(scales[i]);
+        if (b->transform().localPosition() != places[i]) b->transform().setLocalPosition(places[i]);
+        if (b->transform().localScale() != scales[i]) b->transform().setLocalScale(scales[i]);
     }
 }
 

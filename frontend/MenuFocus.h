@@ -64,13 +64,15 @@ public:
 
 private:
     vl::GameObject* screen() const;
+    void collectButtons(std::vector<vl::GameObject*>& out) const;
     void place(const vl::GameObject* button);
     bool contains(const vl::GameObject& button, vl::Vec2 point) const;
 
     vl::ObjectRef focused_;
     vl::ObjectRef screen_;
     vl::Vec2 lastPointer_{-1, -1};
-    bool settling_ = false;  // a new screen's focus, not yet moved by the player
+    bool settling_ = false;
+    std::vector<vl::GameObject*> list_;  // this frame's buttons  // a new screen's focus, not yet moved by the player
 };
 
 }  // namespace vorland
