@@ -7,7 +7,9 @@
 #include "app/network.h"
 #include "app/run_seed.h"
 #include "app/scenes.h"
+#include "app/window_options.h"
 #include "content/game_icon.h"
+#include "frontend/GameOptions.h"
 #include "frontend/ShareService.h"
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
@@ -45,7 +47,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
 
     vl::desktop::DesktopWindow window(engine->log());
     vl::desktop::WindowOptions wo;
-    wo.fullscreen = options.fullscreen;
+    wo.fullscreen = options.fullscreen || GameOptions::of(*engine).values().fullscreen;
     // Small enough for a corner of the screen, big enough for the buttons and texts to read.
     wo.minWidth = kMinWindowWidth;
     wo.minHeight = kMinWindowHeight;
@@ -65,6 +67,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
                                        *engine, [&window](const std::string& text) { return window.setClipboardText(text); }));
 
     Autopilot pilot;
+    WindowOptionsSync windowOptions;  // the player's fullscreen, frame cap and key ramp
     uint64_t frames = 0;
     while (!engine->quitRequested() && !window.quitRequested()) {
         if (options.frames && frames >= *options.frames) break;
@@ -72,6 +75,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
         window.pumpEvents(*engine, dt);
         if (options.autopilot) pilot.drive(*engine);
         engine->frame(dt);
+        windowOptions.apply(*engine, window);
         if (engine->input().keyDown(vl::Key::F12)) {
             // The back buffer holds a picture only in a frame that drew one.
             if (!renderer.lastFrame().drawn) {

@@ -10,7 +10,9 @@
 #include "content/meshes.h"
 #include "content/run_layout.h"
 #include "content/textures.h"
+#include "content/options_panel.h"
 #include "hud/EndScoreDisplayer.h"
+#include "hud/PersonalBest.h"
 #include "hud/NitrousIndicator.h"
 #include "hud/TiltTuto.h"
 #include "hud/UIControl.h"
@@ -319,14 +321,14 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
 
     // The pause panel.
     vl::GameObject* pausePanel = node(e, "PauseMenu", rig, {0, 0.2f, kPauseZ});
-    board(e, *pausePanel, 7.0f, 6.4f);
-    vl::GameObject* pauseTitle = node(e, "PauseTitle", pausePanel, {0, 2.35f, -kLabelLift});
+    board(e, *pausePanel, 7.0f, 7.8f);
+    vl::GameObject* pauseTitle = node(e, "PauseTitle", pausePanel, {0, 3.05f, -kLabelLift});
     label(*pauseTitle, "PAUSED", 0.85f, kWhite);
-    const Button resume = button(e, "resume", pausePanel, {0, 1.0f, -kFaceLift}, kMenuW, kMenuH, menuFaces,
+    const Button resume = button(e, "resume", pausePanel, {0, 1.7f, -kFaceLift}, kMenuW, kMenuH, menuFaces,
                                  "menuButton", "RESUME", 0.45f);
-    const Button pauseMenuButton = button(e, "mainmenu", pausePanel, {0, -0.5f, -kFaceLift}, kMenuW, kMenuH, menuFaces,
+    const Button pauseMenuButton = button(e, "mainmenu", pausePanel, {0, 0.3f, -kFaceLift}, kMenuW, kMenuH, menuFaces,
                                           "menuButton", "MAIN MENU", 0.45f);
-    const Button share = button(e, "fShare", pausePanel, {0, -2.0f, -kFaceLift}, kMenuW, kMenuH, menuFaces,
+    const Button share = button(e, "fShare", pausePanel, {0, -1.1f, -kFaceLift}, kMenuW, kMenuH, menuFaces,
                                 "menuButton", "SHARE", 0.45f);
     pausePanel->setActive(false);
 
@@ -354,6 +356,10 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
     score->playAgainButton = playAgain.object;
     score->mainMenuButton = overMenuButton.object;
     score->originalPositions.assign(2, Vec3(0, 0, 0));
+    // The personal best, one line under the distance.
+    vl::GameObject* best = node(e, "BestDistanceText", gameOver, {0, -0.9f, -kLabelLift});
+    label(*best, "", 0.38f, kMuted);
+    gameOver->addComponent<PersonalBest>()->bestText = best;
     gameOver->setActive(false);
     out.gameOver = gameOver;
     out.endScore = score;
@@ -374,6 +380,12 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
     controls->nitrousButtonRenderer = nitro.face;
     controls->buttonRenders = {playAgain.face, overMenuButton.face, share.face, resume.face, pauseMenuButton.face};
     out.controls = controls;
+
+    // The options panel, opened from the pause panel's fourth button, and the keyboard focus over
+    // the pause, options and game-over panels.
+    vl::GameObject* options = buildOptionsPanel(e, rig, out.camera, {0, -0.25f, kPauseZ}, true);
+    addOptionsButton(e, pausePanel, {0, -2.5f, -kFaceLift}, kMenuW, kMenuH, out.camera, options);
+    buildMenuFocus(e, rig, out.camera, {pausePanel, gameOver, options}, true);
 }
 
 }  // namespace vorland::content

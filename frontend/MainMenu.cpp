@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frontend/PressFeedback.h"
 #include "frontend/StoreListing.h"
 #include "services/MoreApps.h"
 
@@ -41,9 +42,9 @@ void MainMenu::MouseUp(vl::Vec3 position) {
     } else if (name == "Store") {
         menu::switchPanel(*this, storeObject, "storeObject");
     } else if (name == "more") {
-        ShareService::of(e).ShowShareDialog(MakeSharingBuilder(), [](const ShareResult&) {});
+        ShareService::of(e).ShowShareDialog(MakeSharingBuilder(), feedback::shareToast(e));
     } else if (name == "RateUs") {
-        e.urlOpener().open(storeListingUrl(e));
+        feedback::openStoreListing(e);
     } else if (name == "Quit") {
         e.quit();
     } else if (name == "MoreApps") {

@@ -10,8 +10,10 @@
 //     then the ray test and the action of the name hit:
 //       "Play"     the garage (carSelection) opens, this panel closes
 //       "Store"    the store panel (storeObject) opens, this panel closes
-//       "more"     the share dialog with MakeSharingBuilder()'s request; its outcome is ignored
-//       "RateUs"   the store listing URL (StoreListing.h) goes to the engine's URL opener
+//       "more"     the share dialog with MakeSharingBuilder()'s request; a copied share shows a
+//                  toast saying so (PressFeedback.h), nothing else of its outcome is looked at
+//       "RateUs"   the store listing URL (StoreListing.h) goes to the engine's URL opener; a
+//                  toast says so when no browser could be opened
 //       "Quit"     the application quits
 //       "MoreApps" ShowMoreApps() on the live catalogue (services/MoreApps.h); without one, a log line
 //     "more", "RateUs" and "MoreApps" leave this panel open.

@@ -1,5 +1,7 @@
 #include "frontend/SoundController.h"
 
+#include "frontend/GameOptions.h"
+
 namespace vorland {
 
 void SoundController::registerMethods(vl::Methods<SoundController>& m) {
@@ -17,6 +19,8 @@ void SoundController::awake() {
     const int scene = e.sceneIndex();
     if (scene == 0 || scene == 1)
         if (vl::GameObject* bg = BgSoundsObj.get()) bg->setActive(false);
+    // The player's sound options (mute, volume, background off).
+    GameOptions::of(e).applySound(*this, false);
 }
 
 void SoundController::swithAudioSources(const std::shared_ptr<vl::AudioClip>& clip) {

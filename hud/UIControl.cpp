@@ -1,5 +1,6 @@
 #include "hud/UIControl.h"
 
+#include "frontend/PressFeedback.h"
 #include "frontend/ShareService.h"
 #include "frontend/StoreListing.h"
 
@@ -75,6 +76,22 @@ void UIControl::update() {
         }
     }
     hadFocus_ = focus;
+
+    // P and a gamepad's Start pause a running run as the pause button does, and resume it from
+    // the pause panel as "resume" does.
+    if (in.keyDown(vl::Key::P) || in.keyDown(vl::Key::Start)) togglePause();
+}
+
+void UIControl::togglePause() {
+    vl::Engine& e = engine();
+    if (GamePlayController::statics(e).isGameEnded) return;
+    const vl::GameObject* panel = pauseMenu.get();
+    const bool panelShown = panel && panel->activeInHierarchy();
+    if (!panelShown && e.time().timeScale == 0.0f) return;  // paused elsewhere (the options panel)
+    releaseFaces();
+    if (panelShown) resume();
+    else pause();
+    resetButtonRenders();
 }
 
 bool UIControl::overInterface(vl::Vec3 a) const {
@@ -140,7 +157,7 @@ void UIControl::upState(vl::Vec3 a) {
         } else if (name == "fShare") {
             e.log().write("fb share post");
             // The same share as the main menu's: the game's text and its store link.
-            ShareService::of(e).ShowShareDialog({std::string(kShareText), storeListingUrl(e)}, [](const ShareResult&) {});
+            ShareService::of(e).ShowShareDialog({std::string(kShareText), storeListingUrl(e)}, feedback::shareToast(e));
         } else if (name == "resume") {
             resume();
         } else if (name == "pauseIngame") {

@@ -11,6 +11,9 @@
 //   5. Down or Space went down: brake on, brake face 1
 //   6. Down or Space went up: brake off, brake face 0
 //   7. focus check (below)
+//   8. P or the gamepad's Start went down: pause a running run, or resume from the pause panel
+//      (faces reset and brake let go first, as a release does); nothing once the run has ended,
+//      nor while another panel (the options) is shown over a paused run
 // Press: any hit plays the click sound ("PlayAgain" plays it twice); "NitrousButton" starts the
 // burn when the amount is above 1; "BrakeButton" holds the brake; the other buttons show face 1.
 // Release: first faces 0 on the pause, nitro and brake buttons and the brake let go, then the
@@ -91,6 +94,7 @@ private:
     void releaseFaces();
     void resetButtonRenders();
     void pause();
+    void togglePause();
     void resume();
     void leaveRun(std::string_view scene);
     void clickSound();

@@ -23,10 +23,12 @@ namespace vl {
 enum class Key {
     None, Escape, Space, Return, Left, Right, Up, Down,
     A, B, D, N, P, Q, S, W, F11, F12, LeftShift, LeftCtrl, RightCtrl,
+    Tab, Start,  // Start: a gamepad's Start button
     Count
 };
 // Key names as scripts write them: "Escape", "Space", "Return", "Left", "Right", "Up", "Down",
-// "A", "B", "D", "N", "P", "Q", "S", "W", "F11", "F12", "LeftShift", "LeftCtrl", "RightCtrl".
+// "A", "B", "D", "N", "P", "Q", "S", "W", "F11", "F12", "LeftShift", "LeftCtrl", "RightCtrl",
+// "Tab", "Start".
 Key keyFromName(std::string_view name);
 std::string_view keyName(Key k);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "frontend/GameOptions.h"
 #include "frontend/SoundController.h"
 #include "run/GamePlayController.h"
 #include "run/carCamera.h"
@@ -77,8 +78,9 @@ void playerCarControl::fixedUpdate() {
     for (const vl::ObjectRef& w : wheelObjs)
         if (vl::GameObject* wheel = w.get()) wheel->transform().rotate(turn);
 
-    // Strong tilts are eased towards a full tilt; within +-0.5 the reading is used as it is.
-    float a = e.input().acceleration().x;
+    // Strong tilts are eased towards a full tilt; within +-0.5 the reading is used as it is. The
+    // reading is the player's steering (sensitivity, invert, straight ahead): the raw x by default.
+    float a = GameOptions::of(e).steering(e.input().acceleration().x);
     const float pull = std::min(h / 6.0f, 1.0f);
     if (a < -0.5f) a += (-1.0f - a) * pull;
     else if (a > 0.5f) a += (1.0f - a) * pull;

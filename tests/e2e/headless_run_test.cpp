@@ -433,4 +433,50 @@ TEST_F(HeadlessRun, ServicesGalleryScript) {
     EXPECT_NE(again.out.find("LB connect score.Value: 1000\nLB connect score.Rank: 1\n"), std::string::npos) << again.out;
 }
 
+// A whole script through the options panel of the menu: opened and changed by keys and by the
+// pointer, left by the back key; a second run on the same data folder shows what was chosen.
+TEST_F(HeadlessRun, OptionsPanelScript) {
+    auto key = [](int frame, const char* name) {
+        return "{\"frame\": " + std::to_string(frame) + ", \"key\": \"" + name + "\", \"down\": true}\n" +
+               "{\"frame\": " + std::to_string(frame + 1) + ", \"key\": \"" + name + "\", \"down\": false}\n";
+    };
+    const std::string script = "# to Options by the arrows, then change three options and go back\n" +
+                               key(80, "Down") + key(82, "Down") + key(84, "Return") +      // Play, more, Options
+                               key(160, "Return") +                                       // sound effects off
+                               key(162, "Down") + key(164, "Return") +                    // volume 100 -> 0
+                               "{\"frame\": 170, \"pointer\": \"down\", \"at\": \"OptFrameCap\"}\n"
+                               "{\"frame\": 171, \"pointer\": \"up\", \"at\": \"OptFrameCap\"}\n" +
+                               "{\"frame\": 175, \"dump\": \"" + path("options.json").string() + "\"}\n" +
+                               key(176, "Escape");
+    writeFile(path("options.jsonl"), script);
+    const Outcome r = run({"--headless", "--scene", "MainMenu", "--frames", "250", "--data-dir", path("data").string(),
+                           "--script", path("options.jsonl").string(), "--dump", path("end.json").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json during = readJson(path("options.json"));
+    const json* sfx = object(during, "MenuRig/OptionsPanel/OptSfx/OptSfxLabel");
+    const json* volume = object(during, "MenuRig/OptionsPanel/OptSfxVolume/OptSfxVolumeLabel");
+    const json* cap = object(during, "MenuRig/OptionsPanel/OptFrameCap/OptFrameCapLabel");
+    ASSERT_TRUE(sfx && volume && cap);
+    EXPECT_EQ((*sfx)["text"], "SOUND EFFECTS: OFF");
+    EXPECT_EQ((*volume)["text"], "EFFECTS VOLUME: 0%");
+    EXPECT_EQ((*cap)["text"], "FRAME CAP: 30 FPS");
+    const json end = readJson(path("end.json"));
+    EXPECT_EQ((*object(end, "MenuRig/MainMenuPanel"))["active"], true);
+    EXPECT_EQ((*object(end, "MenuRig/OptionsPanel"))["active"], false);
+    EXPECT_EQ(end["settings"]["options.sfx"], 0);
+    EXPECT_EQ(end["settings"]["options.sfxVolume"], 0);
+    EXPECT_EQ(end["settings"]["options.frameCap"], 30);
+    EXPECT_FALSE(end["settings"].contains("options.music"));  // untouched options are not written
+
+    writeFile(path("again.jsonl"), "{\"frame\": 80, \"pointer\": \"down\", \"at\": \"Options\"}\n"
+                                   "{\"frame\": 81, \"pointer\": \"up\", \"at\": \"Options\"}\n");
+    const Outcome again = run({"--headless", "--scene", "MainMenu", "--frames", "160", "--data-dir",
+                               path("data").string(), "--script", path("again.jsonl").string(), "--dump",
+                               path("again.json").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const json kept = readJson(path("again.json"));
+    EXPECT_EQ((*object(kept, "MenuRig/OptionsPanel/OptSfx/OptSfxLabel"))["text"], "SOUND EFFECTS: OFF");
+    EXPECT_EQ((*object(kept, "MenuRig/OptionsPanel/OptFrameCap/OptFrameCapLabel"))["text"], "FRAME CAP: 30 FPS");
+}
+
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(DesktopInputTest, KeysMapToTheGamesKeys) {
         {"Escape", Key::Escape}, {"AC Back", Key::Escape}, {"Space", Key::Space}, {"Return", Key::Return},
         {"Up", Key::Up},         {"Down", Key::Down},      {"Right Ctrl", Key::RightCtrl},
         {"Left Ctrl", Key::LeftCtrl}, {"Left Shift", Key::LeftShift}, {"P", Key::P}, {"Q", Key::Q},
-        {"F12", Key::F12},       {"N", Key::N},            {"W", Key::W},
+        {"F12", Key::F12},       {"N", Key::N},            {"W", Key::W},            {"Tab", Key::Tab},
     };
     const vl::Input& in = engine.input();
     for (const auto& [name, k] : table) {

@@ -30,11 +30,15 @@ float stickAxis(int raw, float deadZone) {
 void VirtualTilt::update(float dt, bool left, bool right) {
     if (!(dt > 0) || !std::isfinite(dt)) return;
     const float target = left == right ? 0.0f : (right ? 1.0f : -1.0f);
-    const float step = kRampPerSecond * dt;
+    const float step = rate_ * dt;
     if (std::fabs(target - value_) <= step)
         value_ = target;
     else
         value_ += target > value_ ? step : -step;
+}
+
+void VirtualTilt::setRate(float perSecond) {
+    if (perSecond > 0 && std::isfinite(perSecond)) rate_ = perSecond;
 }
 
 float combineTiltX(float virtualTilt, bool stickPresent, float stickX, bool accelerometerPresent,

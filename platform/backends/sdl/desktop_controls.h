@@ -42,9 +42,14 @@ public:
     void update(float dt, bool left, bool right);
     float value() const { return value_; }
     void reset() { value_ = 0; }
+    // The ramp's rate in full tilts per second (kRampPerSecond unless the player chose another);
+    // values that are not positive and finite are ignored.
+    void setRate(float perSecond);
+    float rate() const { return rate_; }
 
 private:
     float value_ = 0;
+    float rate_ = kRampPerSecond;
 };
 
 // Picks the tilt x of the frame from the sources above.

@@ -41,6 +41,7 @@ Key keyFromScancode(SDL_Scancode s) {
     case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
     case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
     case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
+    case SDL_SCANCODE_TAB: return Key::Tab;
     default: return Key::None;
     }
 }
@@ -53,7 +54,7 @@ Key keyFromPadButton(Uint8 b) {
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
     case SDL_CONTROLLER_BUTTON_A: return Key::Space;
     case SDL_CONTROLLER_BUTTON_B: case SDL_CONTROLLER_BUTTON_BACK: return Key::Escape;
-    case SDL_CONTROLLER_BUTTON_START: return Key::Return;
+    case SDL_CONTROLLER_BUTTON_START: return Key::Start;
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::RightCtrl;
     default: return Key::None;
     }
@@ -571,6 +572,7 @@ void DesktopWindow::present() { impl_->present(); }
 float DesktopWindow::waitForNextFrame() { return impl_->waitForNextFrame(); }
 int DesktopWindow::targetFps() const { return impl_->targetFps(); }
 void DesktopWindow::setMaxFps(int fps) { impl_->options.maxFps = std::max(0, fps); }
+void DesktopWindow::setKeyTiltRamp(float perSecond) { impl_->virtualTilt.setRate(perSecond); }
 bool DesktopWindow::vsyncOn() const { return impl_->vsync; }
 bool DesktopWindow::takeRedrawRequest() { return std::exchange(impl_->redrawRequest, false); }
 

@@ -9,9 +9,9 @@
 //             pixels on high-density displays). Every move feeds movePointer, so drags arrive.
 //   keys      Escape and the Android back button (AC Back) -> Key::Escape, the back key;
 //             Space, Return (and keypad Enter), the four arrows, A B D N P Q S W, F11, F12,
-//             Left Shift, Left Ctrl, Right Ctrl -> the Key of the same name.
+//             Left Shift, Left Ctrl, Right Ctrl, Tab -> the Key of the same name.
 //             F11 also toggles fullscreen (the game still sees the key).
-//   gamepad   d-pad -> the arrow keys; A -> Space; B and Back -> Escape; Start -> Return;
+//   gamepad   d-pad -> the arrow keys; A -> Space; B and Back -> Escape; Start -> Key::Start;
 //             right shoulder -> Right Ctrl; the left stick's x -> tilt (see below).
 //   tilt      Input::acceleration(): see desktop_controls.h. A real accelerometer (SDL_SENSOR_ACCEL,
 //             m/s^2 divided by standard gravity, sign so that tilting right gives x > 0) when SDL
@@ -160,6 +160,8 @@ public:
     // Changes WindowOptions::maxFps (0: the display's rate), e.g. a lower rate for static menus:
     // on software GL each full-screen layer costs about 10 ms of CPU per frame at 1280x720.
     void setMaxFps(int fps);
+    // How fast the keyboard's virtual tilt ramps, in full tilts per second (3 by default).
+    void setKeyTiltRamp(float perSecond);
     // Whether SDL accepted the vsync request.
     bool vsyncOn() const;
 
