@@ -391,7 +391,7 @@ void buildMainMenu(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const 
     // catalogue is in, and the rows read the same without it.
     const Button moreApps = plainButton(e, "MoreApps", panel, {-6.6f, -3.55f, 0}, kMoreAppsW, kMoreAppsH, kGoGreen,
                                         "MORE GAMES");
-    const Button quit = button(e, "Quit", panel, {2.35f, -2.7f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "QUIT", 0.48f);
+    const Button quit = button(e, "Quit", panel, {4.7f, -2.7f, 0}, kMenuW, kMenuH, "mainMenu", faces[0], "QUIT", 0.48f);
     slide(*play.object, Tweenbuttons::bringToDown);
     slide(*store.object, Tweenbuttons::slideToLeftSide);
     slide(*share.object, Tweenbuttons::bringToDown);
@@ -642,9 +642,9 @@ void buildMenuScene(vl::Engine& e) {
     buildFreeCoins(e, p.freeCoins, cam, p);
     buildLevelSelection(e, p.levels, cam, p);
     buildLoading(e, p.loading);
-    // The options panel, its button beside "QUIT", and the keyboard focus.
+    // The options panel, its button left of "QUIT", and the keyboard focus.
     vl::GameObject* options = buildOptionsPanel(e, rig, cam, {0, -0.25f, kPopupZ}, false);
-    vl::GameObject* optionsButton = addOptionsButton(e, p.mainMenu, {-2.35f, -2.7f, 0}, kMenuW, kMenuH, cam, options);
+    vl::GameObject* optionsButton = addOptionsButton(e, p.mainMenu, {0, -2.7f, 0}, kMenuW, kMenuH, cam, options);
     slide(*optionsButton, Tweenbuttons::bringToDown);
     buildMenuFocus(e, rig, cam, {p.mainMenu, p.store, p.garage, p.levels, p.freeCoins, p.buy, options}, false);
     for (vl::GameObject* hidden : {p.store, p.garage, p.buy, p.freeCoins, p.levels, p.loading}) hidden->setActive(false);

@@ -4,20 +4,16 @@
 //
 // ShareService is the dialog's interface; each engine has one (ShareService::of). On a desktop
 // there is no system share sheet, so the default service, ClipboardShare, puts the share text and
-// the URL on the clipboard as one line ("<text> <url>") and shows "Copied to clipboard" on screen
-// for kNoticeSeconds of game time. The clipboard itself is injected as a writer function: a windowed
+// the URL on the clipboard as one line ("<text> <url>"); the screens that share say so in a toast
+// when the handler reports success. The clipboard itself is injected as a writer function: a windowed
 // build installs one that writes the system clipboard (e.g. through SDL_SetClipboardText), while
 // headless runs and tests keep the default writer, which only records the text (lastCopied()).
 // A windowed build installs its writer once, before the first share:
 //     ShareService::install(engine, std::make_unique<ClipboardShare>(engine, writeSystemClipboard));
 //
-// The notice is a small strip of the retained interface layer ("ClipboardNotice", with the text in
-// its child "ClipboardNoticeText") in the current scene, above the bottom-centre banner area; it
-// never takes the pointer. Sharing again replaces it; it goes with the scene.
-//
 // The completion handler runs before ShowShareDialog returns (the clipboard answers at once), with
 // success, or with a failure ("Clipboard unavailable") when the writer refused the text; a failure
-// is also one log line and shows no notice.
+// is also one log line.
 
 #include <functional>
 #include <memory>
@@ -59,9 +55,6 @@ public:
     // Writes text to the clipboard; false when the clipboard refused it.
     using ClipboardWriter = std::function<bool(const std::string& text)>;
 
-    static constexpr float kNoticeSeconds = 2.0f;
-    static constexpr const char* kNoticeText = "Copied to clipboard";
-
     // An empty writer records the text only (headless runs, tests).
     ClipboardShare(vl::Engine& e, ClipboardWriter writer = {});
 
@@ -74,12 +67,9 @@ public:
     const std::string& lastCopied() const { return lastCopied_; }
 
 private:
-    void showNotice();
-
     vl::Engine& engine_;
     ClipboardWriter writer_;
     std::string lastCopied_;
-    vl::ObjectRef notice_;
 };
 
 }  // namespace vorland

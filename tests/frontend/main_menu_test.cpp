@@ -11,6 +11,7 @@
 
 #include "frontend/MainMenu.h"
 #include "frontend/MenuButtons.h"
+#include "frontend/PressFeedback.h"
 #include "frontend/ShareService.h"
 #include "frontend/StoreListing.h"
 #include "menu_fixture.h"
@@ -56,14 +57,16 @@ TEST(MainMenu, ShareCopiesTheTextAndTheListingAndSaysSo) {
     auto& share = static_cast<ClipboardShare&>(ShareService::of(m.e()));
     EXPECT_EQ(share.lastCopied(), std::string(kShareText) + " " + storeListingUrl(m.e()));
     EXPECT_TRUE(m.shown("MainMenuPanel"));
-    vl::GameObject* notice = m.any("ClipboardNoticeText");
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->getComponent<vl::UiText>()->text, "Copied to clipboard");
-    const vl::Rect r = m.any("ClipboardNotice")->getComponent<vl::UiRect>()->screenRect();
-    EXPECT_GT(r.y, 60.0f);                                                    // above the banner strip
-    EXPECT_EQ(m.e().ui().hitTest({r.x + r.w / 2, r.y + r.h / 2}), nullptr);  // never takes the pointer
-    m.frames(60);
-    EXPECT_EQ(m.any("ClipboardNotice"), nullptr);  // gone after two seconds
+    // One toast says so, at the top, for two seconds.
+    std::vector<vl::GameObject*> toasts;
+    for (vl::GameObject* g : m.e().rootObjects())
+        if (g->name() == "Message(Clone)") toasts.push_back(g);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0]->getComponentInChildren<vl::UiText>()->text, feedback::kSharedText);
+    const vl::Rect r = toasts[0]->findChild("ToastPanel")->getComponent<vl::UiRect>()->screenRect();
+    EXPECT_GT(r.y, 360.0f);
+    m.frames(130);
+    for (vl::GameObject* g : m.e().rootObjects()) EXPECT_NE(g->name(), "Message(Clone)");
 }
 
 TEST(MainMenu, ShareGoesThroughTheInstalledServiceWithTheRequest) {
@@ -86,7 +89,7 @@ TEST(MainMenu, ShareGoesThroughTheInstalledServiceWithTheRequest) {
     EXPECT_TRUE(m.shown("MainMenuPanel"));  // the outcome is ignored
 }
 
-TEST(MainMenu, ARefusingClipboardIsOneLogLineAndNoNotice) {
+TEST(MainMenu, ARefusingClipboardIsOneLogLineAndAFailure) {
     vl::Engine e(fronttest::quiet());
     int writes = 0;
     ClipboardShare share(e, [&](const std::string&) { return ++writes, false; });
@@ -97,7 +100,6 @@ TEST(MainMenu, ARefusingClipboardIsOneLogLineAndNoNotice) {
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.message, "Clipboard unavailable");
     EXPECT_EQ(e.log().count("share: could not copy the share text to the clipboard"), 1u);
-    EXPECT_EQ(e.find("ClipboardNotice"), nullptr);
     EXPECT_EQ(share.lastCopied(), "");
     EXPECT_EQ(ClipboardShare::clipboardText({"", "u"}), "u");
     EXPECT_EQ(ClipboardShare::clipboardText({"t", ""}), "t");
