@@ -1,7 +1,6 @@
 #include "app/windowed.h"
 
 #include <memory>
-#include <thread>
 
 #include "app/autopilot.h"
 #include "app/network.h"
@@ -31,8 +30,6 @@ void takeScreenshot(vl::Engine& engine, vl::desktop::DesktopWindow& window, cons
 
 }  // namespace
 
-int multisamplesFor(unsigned processors) { return processors >= kMultisampleProcessors ? 4 : 0; }
-
 int runWindowed(const CommandLine& options, const std::string& dataDir, std::FILE* err) {
     vl::EngineOptions eo;
     eo.seed = runSeed(options, true);
@@ -51,10 +48,18 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     // Small enough for a corner of the screen, big enough for the buttons and texts to read.
     wo.minWidth = kMinWindowWidth;
     wo.minHeight = kMinWindowHeight;
-    wo.samples = multisamplesFor(std::thread::hardware_concurrency());
     wo.iconSize = 64;
     wo.icon = content::gameIconPixels(wo.iconSize);
-    if (!window.open(wo)) {
+    bool opened = window.open(wo);
+    // A GPU smooths every edge with four samples a pixel for next to nothing; on software GL that
+    // would double a frame's processor time and add 30 MiB, so the renderer smooths the edges there
+    // its own way (see windowed.h).
+    if (opened && !vl::gl::isSoftwareRenderer(window.contextDescription())) {
+        window.close();
+        wo.samples = kGpuSamples;
+        opened = window.open(wo);  // falls back to one sample a pixel by itself
+    }
+    if (!opened) {
         std::fprintf(err, "vorland: no window could be opened (see the log); try --headless\n");
         return 1;
     }

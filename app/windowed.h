@@ -16,14 +16,13 @@ namespace vorland {
 constexpr int kMinWindowWidth = 480;
 constexpr int kMinWindowHeight = 360;
 
-// Smooth edges: with kMultisampleProcessors or more processors the window's picture has four
-// samples a pixel. Multisampling doubles the cost of a frame on software GL, measured with
-// bench/window_bench on the highway run: 154 frames a second on four cores, but 55 to 86 on two
-// (131 without), too close to the 60 a run must hold. With fewer processors the renderer smooths
-// the interface's outlines with blended fringes instead (gl_edge_fringe.cpp).
-constexpr unsigned kMultisampleProcessors = 4;
-// Samples a pixel for a machine with that many processors: 4, or 0 for none.
-int multisamplesFor(unsigned processors);
+// Smooth edges: on a GPU the window's picture has kGpuSamples samples a pixel. On software GL
+// (llvmpipe) it has one: multisampling doubles a frame's processor time there (the highway run,
+// bench/window_bench: 55 to 86 frames a second on two cores instead of 114 to 145, too close to the
+// 60 it must hold; 154 instead of 344 on four) and adds about 30 MiB of memory at 1280x720. The
+// renderer then smooths the interface's outlines and cut-out faces itself (gl_edge_fringe.cpp),
+// and the lane lines are smooth by their texture.
+constexpr int kGpuSamples = 4;
 
 // Exit status: 0 when the game quit; 1 when no window could be opened; 2 for an unknown --scene.
 int runWindowed(const CommandLine& options, const std::string& dataDir, std::FILE* err);

@@ -33,14 +33,15 @@ TEST(GlyphPages, APageLaysOutLikeTheAtlasWithItsOwnGlyphs) {
     if (regular.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
     FontAtlas font;
     vl::gl::GlyphPage page;
-    EXPECT_FALSE(font.bakePage(64, page)) << "no font loaded yet";
+    EXPECT_FALSE(font.bakePage(64, true, page)) << "no font loaded yet";
     ASSERT_TRUE(font.load(regular, vl::gl::findSystemFont("DejaVuSans-Bold.ttf"), log));
     vl::gl::TextBlock atlas, paged;
     font.layout("Highway 42\nCoins", true, vl::gl::TextAlign::Center, 0, atlas);
     for (int pixels : {12, 64, 128}) {
         SCOPED_TRACE(pixels);
-        ASSERT_TRUE(font.bakePage(pixels, page));
+        ASSERT_TRUE(font.bakePage(pixels, true, page));
         EXPECT_EQ(page.pixels, pixels);
+        EXPECT_TRUE(page.bold);
         EXPECT_EQ(page.alpha.size(), static_cast<size_t>(page.width) * static_cast<size_t>(page.height));
         EXPECT_LE(page.width, 2048);
         font.layout("Highway 42\nCoins", true, vl::gl::TextAlign::Center, 0, paged, &page);

@@ -85,12 +85,12 @@ struct FontAtlas::Faces {
 FontAtlas::FontAtlas() = default;
 FontAtlas::~FontAtlas() = default;
 
-bool FontAtlas::bake(float pixels, int maxSide, int& width, int& height, std::vector<uint8_t>& alpha,
+bool FontAtlas::bake(float pixels, int onlyFace, int maxSide, int& width, int& height, std::vector<uint8_t>& alpha,
                      std::vector<Glyph>& glyphs) const {
     // Try growing atlases until both faces fit.
     const int sizes[][2] = {{128, 128}, {256, 128}, {256, 256}, {512, 256}, {512, 512},
                             {1024, 512}, {1024, 1024}, {2048, 1024}, {2048, 2048}};
-    std::vector<stbtt_packedchar> packed(2 * kGlyphsPerFace);
+    std::vector<stbtt_packedchar> packed(2 * kGlyphsPerFace, stbtt_packedchar{});
     bool fitted = false;
     for (const auto& s : sizes) {
         if (s[0] > maxSide || s[1] > maxSide) break;
@@ -108,6 +108,7 @@ bool FontAtlas::bake(float pixels, int maxSide, int& width, int& height, std::ve
         ranges[1].num_chars = static_cast<int>(kCountRange1);
         bool ok = true;
         for (int face = 0; face < 2 && ok; ++face) {
+            if (onlyFace >= 0 && face != onlyFace) continue;
             stbtt_packedchar* base = packed.data() + static_cast<size_t>(face) * kGlyphsPerFace;
             ranges[0].chardata_for_range = base;
             ranges[1].chardata_for_range = base + kCountRange0;
@@ -159,7 +160,7 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
     lineHeight_ = static_cast<float>(ascent - descent + lineGap) * emScale;
 
     std::vector<uint8_t> alpha;
-    if (!bake(kBakeEmPixels, 2048, width_, height_, alpha, glyphs_)) {
+    if (!bake(kBakeEmPixels, -1, 2048, width_, height_, alpha, glyphs_)) {
         faces_.reset();
         log.write("text: font '" + regularPath + "' does not fit the glyph atlas; text is not drawn");
         return false;
@@ -181,10 +182,12 @@ int FontAtlas::pagePixels(float pixelsPerEm) {
     return std::min(kMaxPagePixels, (p + step - 1) / step * step);
 }
 
-bool FontAtlas::bakePage(int pixels, GlyphPage& page) const {
+bool FontAtlas::bakePage(int pixels, bool bold, GlyphPage& page) const {
     if (!loaded_ || !faces_) return false;
     page.pixels = std::clamp(pixels, kMinPagePixels, kMaxPagePixels);
-    return bake(static_cast<float>(page.pixels), 2048, page.width, page.height, page.alpha, page.glyphs);
+    page.bold = bold;
+    return bake(static_cast<float>(page.pixels), bold ? 1 : 0, 2048, page.width, page.height, page.alpha,
+                page.glyphs);
 }
 
 size_t FontAtlas::glyphIndex(uint32_t cp, bool bold) const {

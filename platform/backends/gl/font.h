@@ -10,8 +10,8 @@
 // load()); the renderer then draws no text.
 //
 // Crisp text at any size: besides the atlas baked at kBakeEmPixels (layout metrics, and the
-// fallback), bakePage() bakes both faces again at the pixel size text is drawn at, into a glyph
-// page of its own; the renderer keeps a few pages (gl_text_pages.cpp). Layout is the same at every
+// fallback), bakePage() bakes a face again at the pixel size text is drawn at, into a glyph page
+// of its own; the renderer keeps a few pages (gl_text_pages.cpp). Layout is the same at every
 // size (advances and line breaks come from the atlas); only the glyph quads and their texture
 // coordinates come from the page.
 
@@ -77,9 +77,10 @@ public:
     static int pagePixels(float pixelsPerEm);
     static constexpr int kMinPagePixels = 6;
     static constexpr int kMaxPagePixels = 128;
-    // Bakes both faces at that many pixels per em into page (coverage only, one byte a texel).
-    // False when the atlas is not loaded or the glyphs do not fit 2048x2048 texels.
-    bool bakePage(int pixels, GlyphPage& page) const;
+    // Bakes one face (bold or regular) at that many pixels per em into page (coverage only, one
+    // byte a texel); the page's glyphs of the other face draw nothing. False when the atlas is not
+    // loaded or the glyphs do not fit 2048x2048 texels.
+    bool bakePage(int pixels, bool bold, GlyphPage& page) const;
     float lineHeight() const { return lineHeight_; }
 
     // The em size the atlas was baked at, in atlas pixels.
@@ -93,8 +94,9 @@ public:
 
 private:
     struct Faces;
-    // Packs both faces at pixels per em into the smallest of the growing sizes they fit.
-    bool bake(float pixels, int maxSide, int& width, int& height, std::vector<uint8_t>& alpha,
+    // Packs the faces (face 0 regular, 1 bold; -1 both) at pixels per em into the smallest of the
+    // growing sizes they fit.
+    bool bake(float pixels, int face, int maxSide, int& width, int& height, std::vector<uint8_t>& alpha,
               std::vector<Glyph>& glyphs) const;
     size_t glyphIndex(uint32_t codepoint, bool bold) const;
     static constexpr uint32_t kFirstRange0 = 0x20, kCountRange0 = 0x5F;   // U+0020..U+007E
@@ -113,9 +115,10 @@ private:
     float lineHeight_ = 1.2f;     // ems
 };
 
-// Both faces baked at one pixel size (see FontAtlas::bakePage).
+// One face baked at one pixel size (see FontAtlas::bakePage).
 struct GlyphPage {
     int pixels = 0;                     // pixels per em
+    bool bold = false;
     int width = 0, height = 0;
     std::vector<uint8_t> alpha;         // width x height coverage, row 0 first (v = 0)
     std::vector<FontAtlas::Glyph> glyphs;

@@ -51,7 +51,7 @@ void GlRenderer::Impl::drawWorldText(const Camera& cam, const Mat4& viewProjecti
         if (t->text.empty() || !cam.drawsLayer(t->gameObject().layer())) continue;
         const Mat4 model = t->transform().localToWorld();
         const float emPixels = projectedEmPixels(viewProjection, model, t->characterSize, frameWidth, frameHeight);
-        const TextPageGpu* page = emPixels > 0 ? textPageFor(emPixels) : nullptr;
+        const TextPageGpu* page = emPixels > 0 ? textPageFor(emPixels, t->bold) : nullptr;
         font.layout(t->text, t->bold, anchorAlign(t->anchor), 0, block, page ? &page->page : nullptr);
         if (block.quads.empty()) continue;
         const GLint first = static_cast<GLint>(overlay.size() / kOverlayFloats);
@@ -150,7 +150,7 @@ void GlRenderer::Impl::drawInterface(const Renderer& r, int drawW, int drawH) {
             const float px = txt->fontSize * scale;
             if (!(px > 0)) continue;
             const float devicePx = px * toPixelsY;
-            const TextPageGpu* page = textPageFor(devicePx);
+            const TextPageGpu* page = textPageFor(devicePx, false);
             font.layout(txt->text, false, alignOf(txt->align), sr.w > 0 ? sr.w / px : 0, block,
                         page ? &page->page : nullptr);
             const float bw = block.width * px, bh = block.height * px;

@@ -49,9 +49,7 @@ bool GlRenderer::Impl::init() {
     gles = contextIsGles();
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string rendererName = name ? name : "";
-    softwareGl = rendererName.find("llvmpipe") != std::string::npos ||
-                 rendererName.find("softpipe") != std::string::npos ||
-                 rendererName.find("SwiftShader") != std::string::npos;
+    softwareGl = isSoftwareRenderer(rendererName);
     // A multisampled picture smooths every edge by itself; without one, interface outlines get
     // a blended fringe (gl_edge_fringe.cpp).
     GLint samples = 0;
@@ -354,6 +352,11 @@ std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& 
     o.drawOnlyChanges = true;
     o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
     return makeGlRenderer(log, std::move(o));
+}
+
+bool isSoftwareRenderer(const std::string& rendererName) {
+    return rendererName.find("llvmpipe") != std::string::npos || rendererName.find("softpipe") != std::string::npos ||
+           rendererName.find("SwiftShader") != std::string::npos;
 }
 
 bool readFramePixels(int width, int height, std::vector<uint8_t>& rgba) {

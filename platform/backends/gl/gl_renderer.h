@@ -120,6 +120,10 @@ std::unique_ptr<GlRenderer> makeGlRenderer(Log& log, RendererOptions options = {
 // drawn while it is minimised. The renderer may outlive the window (it then draws nothing).
 std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log);
 
+// Whether a GL_RENDERER string (or a text holding it) names software GL: llvmpipe, softpipe or
+// SwiftShader, where every pixel costs processor time.
+bool isSoftwareRenderer(const std::string& rendererName);
+
 // Reads the current default framebuffer's back buffer (width x height pixels from the bottom-left,
 // RGBA, rows bottom-up) into rgba. Call before the swap. False when there is no context.
 bool readFramePixels(int width, int height, std::vector<uint8_t>& rgba);

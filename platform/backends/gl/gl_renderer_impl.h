@@ -87,7 +87,8 @@ struct TextPageGpu {
     size_t bytes = 0;
     uint64_t lastUsed = 0; // frame number
 };
-constexpr size_t kTextPageBudget = 12u << 20;
+constexpr size_t kTextPageBudget = 4u << 20;
+constexpr float kPageReuse = 1.2f;
 constexpr int kPagesBakedPerFrame = 2;
 
 // One edge of a flat mesh's outline (gl_edge_fringe.cpp): its ends, a point of its triangle
@@ -177,6 +178,7 @@ struct GlRenderer::Impl {
     FontAtlas font;
     GLuint fontTexture = 0;
     std::vector<TextPageGpu> textPages;
+    GlyphPage bakeScratch;
     int pagesBakedThisFrame = 0;
     bool textPageMissing = false;  // a text drew from the atlas for want of its page
     int frameWidth = 0, frameHeight = 0;  // the drawable being drawn, pixels
@@ -317,7 +319,7 @@ struct GlRenderer::Impl {
 
     // The glyph page for text drawn at that many pixels per em, made if need be; nullptr: draw
     // from the atlas this time (gl_text_pages.cpp).
-    const TextPageGpu* textPageFor(float pixelsPerEm);
+    const TextPageGpu* textPageFor(float pixelsPerEm, bool bold);
     void freeTextPages();
 
     void pushQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec2 uv0, Vec2 uv1, const Color& col);
