@@ -284,12 +284,7 @@ struct HouseAdsClient::Impl {
         i->raycastTarget = takesPointer;
     }
     static UiText* text(GameObject& g, const std::string& s, float size, Color c, UiAlign align = UiAlign::Center) {
-        auto* t = g.addComponent<UiText>();
-        t->text = s;
-        t->fontSize = size;
-        t->color = c;
-        t->align = align;
-        return t;
+        return uiText(g, s, size, c, align);
     }
     void button(GameObject& g, const char* method) {
         auto* b = g.addComponent<UiButton>();
