@@ -644,7 +644,8 @@ void buildMenuScene(vl::Engine& e) {
     buildLoading(e, p.loading);
     // The options panel, its button left of "QUIT", and the keyboard focus.
     vl::GameObject* options = buildOptionsPanel(e, rig, cam, {0, -0.25f, kPopupZ}, false);
-    vl::GameObject* optionsButton = addOptionsButton(e, p.mainMenu, {0, -2.7f, 0}, kMenuW, kMenuH, cam, options);
+    vl::GameObject* optionsButton = addOptionsButton(e, p.mainMenu, {0, -2.7f, 0}, kMenuW, kMenuH, cam, options,
+                                                      facePair(e, "mainMenu", kMenuW, kMenuH, kMenuBlue)[0], "mainMenu");
     slide(*optionsButton, Tweenbuttons::bringToDown);
     buildMenuFocus(e, rig, cam, {p.mainMenu, p.store, p.garage, p.levels, p.freeCoins, p.buy, options}, false);
     for (vl::GameObject* hidden : {p.store, p.garage, p.buy, p.freeCoins, p.levels, p.loading}) hidden->setActive(false);

@@ -121,11 +121,12 @@ vl::GameObject* buildOptionsPanel(vl::Engine& e, vl::GameObject* rig, vl::Camera
 }
 
 vl::GameObject* addOptionsButton(vl::Engine& e, vl::GameObject* host, const Vec3& at, float w, float h, vl::Camera* cam,
-                                 vl::GameObject* optionsPanel) {
+                                 vl::GameObject* optionsPanel, const std::shared_ptr<vl::Texture>& face,
+                                 const std::string& faceKey) {
     vl::GameObject* button = nullptr;
-    vl::GameObject* caption =
-        rowButton(e, OptionsOpener::kButtonName, host, at, w, h, closeFace(e, w, h), "options/open/" + sizeKey(w, h),
-                  std::min(0.48f, h * 0.36f), &button);
+    const std::string key = face ? "options/open/" + faceKey : "options/open/" + sizeKey(w, h);
+    vl::GameObject* caption = rowButton(e, OptionsOpener::kButtonName, host, at, w, h, face ? face : closeFace(e, w, h),
+                                        key, std::min(0.48f, h * 0.36f), &button);
     vl::setShownText(caption, "OPTIONS");
     auto* opener = host->addComponent<OptionsOpener>();
     opener->uiCamera = cam;

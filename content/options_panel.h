@@ -25,9 +25,12 @@ namespace vorland::content {
 vl::GameObject* buildOptionsPanel(vl::Engine& e, vl::GameObject* rig, vl::Camera* cam, const vl::Vec3& at, bool inRun);
 
 // An "Options" button (w x h, caption "OPTIONS") on host at local position `at`, and the opener
-// on host that shows optionsPanel when it is released over. Returns the button.
+// on host that shows optionsPanel when it is released over. Returns the button. Its face is the
+// released face of the screen's other buttons (faceKey names that face's material), or without
+// one a plain blue plate.
 vl::GameObject* addOptionsButton(vl::Engine& e, vl::GameObject* host, const vl::Vec3& at, float w, float h,
-                                 vl::Camera* cam, vl::GameObject* optionsPanel);
+                                 vl::Camera* cam, vl::GameObject* optionsPanel,
+                                 const std::shared_ptr<vl::Texture>& face = nullptr, const std::string& faceKey = {});
 
 // The focus frame and its MenuFocus (on a new object "MenuFocus" under rig) over the screens, in
 // order from the bottom panel to the topmost popup. In a run the gamepad's Start does not press.

@@ -384,7 +384,8 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
     // The options panel, opened from the pause panel's fourth button, and the keyboard focus over
     // the pause, options and game-over panels.
     vl::GameObject* options = buildOptionsPanel(e, rig, out.camera, {0, -0.25f, kPauseZ}, true);
-    addOptionsButton(e, pausePanel, {0, -2.5f, -kFaceLift}, kMenuW, kMenuH, out.camera, options);
+    addOptionsButton(e, pausePanel, {0, -2.5f, -kFaceLift}, kMenuW, kMenuH, out.camera, options, menuFaces[0],
+                     "menuButton");
     buildMenuFocus(e, rig, out.camera, {pausePanel, gameOver, options}, true);
 }
 
