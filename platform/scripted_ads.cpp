@@ -3,10 +3,8 @@
 
 #include "platform/ads.h"
 
-#include <deque>
-#include <thread>
-
 #include "platform/engine.h"
+#include "platform/scripted_delivery.h"
 
 namespace vl {
 
@@ -14,12 +12,20 @@ namespace {
 
 size_t slotOf(AdPlacement p) { return static_cast<size_t>(p); }
 
+ScriptedDeliveries::Mode modeOf(ScriptedAdsClient::Delivery d) {
+    switch (d) {
+        case ScriptedAdsClient::Delivery::Held: return ScriptedDeliveries::Mode::Held;
+        case ScriptedAdsClient::Delivery::Immediate: return ScriptedDeliveries::Mode::Immediate;
+        case ScriptedAdsClient::Delivery::NewThread: return ScriptedDeliveries::Mode::NewThread;
+    }
+    return ScriptedDeliveries::Mode::Held;
+}
+
 }  // namespace
 
 struct ScriptedAdsClient::State {
+    explicit State(Delivery d) : deliveries(modeOf(d)) {}
     mutable std::mutex mu;
-    std::condition_variable idle;
-    Delivery delivery = Delivery::Held;
     bool initialized = false;
     std::array<bool, 3> ready{};
     std::array<bool, 3> readyAfterLoad{true, true, true};
@@ -27,37 +33,17 @@ struct ScriptedAdsClient::State {
     std::array<AdResult, 3> loadResult{AdResult::ok(), AdResult::ok(), AdResult::ok()};
     RewardedResult rewardedResult = RewardedResult::Finished;
     std::vector<std::string> calls;
-    // Deliveries hold a plain State*: held ones run only through the client, threaded ones keep
-    // the state alive through their thread's own reference.
-    std::deque<std::function<void()>> held;
-    int running = 0;
-    std::vector<std::thread> threads;
-    bool closing = false;
+    // Deliveries hold a plain State*, and every delivery calls its handler last, after its last
+    // touch of the state. Declared last, so it goes first: its threads are joined (or, for the
+    // one whose handler let go of the client, detached) while the rest of the state still lives.
+    ScriptedDeliveries deliveries;
 };
 
-ScriptedAdsClient::ScriptedAdsClient(Delivery delivery) : state_(std::make_shared<State>()) {
-    state_->delivery = delivery;
-}
+ScriptedAdsClient::ScriptedAdsClient(Delivery delivery) : state_(std::make_shared<State>(delivery)) {}
 
-ScriptedAdsClient::~ScriptedAdsClient() {
-    std::vector<std::thread> threads;
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard<std::mutex> lock(state_->mu);
-        state_->closing = true;
-        threads.swap(state_->threads);
-        dropped.swap(state_->held);
-    }
-    for (std::thread& t : threads) {
-        if (t.get_id() == std::this_thread::get_id()) t.detach();  // a handler let go of us
-        else t.join();
-    }
-}
+ScriptedAdsClient::~ScriptedAdsClient() = default;
 
-void ScriptedAdsClient::setDelivery(Delivery d) {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    state_->delivery = d;
-}
+void ScriptedAdsClient::setDelivery(Delivery d) { state_->deliveries.setMode(modeOf(d)); }
 
 void ScriptedAdsClient::setInitialized(bool on) {
     std::lock_guard<std::mutex> lock(state_->mu);
@@ -106,71 +92,20 @@ void ScriptedAdsClient::clearCalls() {
     state_->calls.clear();
 }
 
-size_t ScriptedAdsClient::pending() const {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    return state_->held.size();
-}
+size_t ScriptedAdsClient::pending() const { return state_->deliveries.pending(); }
 
-bool ScriptedAdsClient::deliverNext() {
-    std::function<void()> d;
-    {
-        std::lock_guard<std::mutex> lock(state_->mu);
-        if (state_->held.empty()) return false;
-        d = std::move(state_->held.front());
-        state_->held.pop_front();
-    }
-    d();
-    return true;
-}
+bool ScriptedAdsClient::deliverNext() { return state_->deliveries.deliverNext(); }
 
-size_t ScriptedAdsClient::deliverAll(size_t limit) {
-    size_t n = 0;
-    while (n < limit && deliverNext()) ++n;
-    return n;
-}
+size_t ScriptedAdsClient::deliverAll(size_t limit) { return state_->deliveries.deliverAll(limit); }
 
-void ScriptedAdsClient::waitIdle() {
-    std::vector<std::thread> finished;
-    {
-        std::unique_lock<std::mutex> lock(state_->mu);
-        // No delivery running means none can start another: only deliveries (or this thread) do.
-        state_->idle.wait(lock, [this] { return state_->running == 0; });
-        finished.swap(state_->threads);
-    }
-    for (std::thread& t : finished) t.join();
-}
+void ScriptedAdsClient::waitIdle() { state_->deliveries.waitIdle(); }
 
 void ScriptedAdsClient::record(const char* call) {
     std::lock_guard<std::mutex> lock(state_->mu);
     state_->calls.emplace_back(call);
 }
 
-void ScriptedAdsClient::dispatch(std::function<void()> delivery) {
-    {
-        std::lock_guard<std::mutex> lock(state_->mu);
-        switch (state_->delivery) {
-            case Delivery::Held:
-                state_->held.push_back(std::move(delivery));
-                return;
-            case Delivery::NewThread: {
-                if (state_->closing) return;
-                ++state_->running;
-                state_->threads.emplace_back([st = state_, d = std::move(delivery)]() mutable {
-                    d();
-                    d = nullptr;  // the handler's captures go before the client counts us done
-                    {
-                        std::lock_guard<std::mutex> inner(st->mu);
-                        --st->running;
-                    }
-                    st->idle.notify_all();
-                });
-                return;
-            }
-            case Delivery::Immediate: break;
-        }
-    }
-    delivery();
-}
+void ScriptedAdsClient::dispatch(std::function<void()> delivery) { state_->deliveries.dispatch(std::move(delivery)); }
 
 bool ScriptedAdsClient::isInitialized() const {
     std::lock_guard<std::mutex> lock(state_->mu);
@@ -279,9 +214,5 @@ void ScriptedAdsClient::showRewarded(RewardedHandler onDone) {
         if (h) h(result);
     });
 }
-
-// ================================================================================================
-// The house-ads client
-// ================================================================================================
 
 }  // namespace vl
