@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ui_art.h"
 #include "platform/ui_layout.h"
 #include "platform/ui_scrollbar.h"
 #include "services/AppCard.h"
@@ -34,19 +35,11 @@ vl::UiRect* rect(vl::GameObject* g, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, 
 }
 
 vl::UiImage* image(vl::GameObject* g, Color c, bool takesPointer = true) {
-    auto* i = g->addComponent<vl::UiImage>();
-    i->color = c;
-    i->raycastTarget = takesPointer;
-    return i;
+    return vl::uiImage(*g, c, nullptr, takesPointer);
 }
 
 vl::UiText* text(vl::GameObject* g, const std::string& s, float size, Color c, vl::UiAlign align) {
-    auto* t = g->addComponent<vl::UiText>();
-    t->text = s;
-    t->fontSize = size;
-    t->color = c;
-    t->align = align;
-    return t;
+    return vl::uiText(*g, s, size, c, align);
 }
 
 // A caption filling its button.

@@ -37,7 +37,6 @@ void setShown(const vl::ObjectRef& obj, bool on) {
     if (vl::GameObject* g = obj.get()) g->setActive(on);
 }
 
-
 bool switchPanel(vl::Component& screen, const vl::ObjectRef& target, std::string_view targetField) {
     vl::GameObject* to = target.get();
     if (!to) {

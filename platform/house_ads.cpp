@@ -278,11 +278,7 @@ struct HouseAdsClient::Impl {
     GameObject* centred(const std::string& name, GameObject* parent, Vec2 position, Vec2 size) {
         return uiCentred(engine, name, parent, position, size);
     }
-    static void image(GameObject& g, Color c, bool takesPointer = true) {
-        auto* i = g.addComponent<UiImage>();
-        i->color = c;
-        i->raycastTarget = takesPointer;
-    }
+    static void image(GameObject& g, Color c, bool takesPointer = true) { uiImage(g, c, nullptr, takesPointer); }
     static UiText* text(GameObject& g, const std::string& s, float size, Color c, UiAlign align = UiAlign::Center) {
         return uiText(g, s, size, c, align);
     }

@@ -1,4 +1,5 @@
 #include "platform/ui_art.h"
+#include "platform/ui_layout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,12 +116,7 @@ std::shared_ptr<Texture> crossTexture(int size) {
 GameObject* uiNode(Engine& e, const std::string& name, GameObject* parent, Vec2 anchorMin, Vec2 anchorMax,
                    Vec2 pivot, Vec2 position, Vec2 size) {
     GameObject* g = e.createObject(name, parent);
-    auto* r = g->addComponent<UiRect>();
-    r->anchorMin = anchorMin;
-    r->anchorMax = anchorMax;
-    r->pivot = pivot;
-    r->anchoredPosition = position;
-    r->sizeDelta = size;
+    addUiRect(*g, anchorMin, anchorMax, pivot, position, size);
     return g;
 }
 
