@@ -27,6 +27,9 @@ void buyPopUP::MouseUp(vl::Vec3 position) {
         if (!wallet) {
             e.log().write("buyPopUP: no wallet in the scene; nothing was bought");
         } else {
+            // The owned flag and the debit are one change of the store: a kill between them
+            // must leave both or neither.
+            vl::Settings::Batch together(e.settings());
             const int32_t car = carSelection::statics(e).carIndex;
             e.settings().setInt(carSelection::ownershipKey(car), 1);
             e.log().write("purchased car " + std::to_string(car));

@@ -152,6 +152,13 @@ bool Settings::flush() {
     return m.pending.empty();
 }
 
+Settings::Batch::Batch(Settings& s) : settings_(s) { ++s.impl_->batches; }
+
+Settings::Batch::~Batch() {
+    Impl& m = *settings_.impl_;
+    if (--m.batches == 0 && !m.memoryOnly) m.drain();
+}
+
 size_t Settings::pendingChanges() const { return impl_->pending.size(); }
 
 bool Settings::persistent() const { return impl_->db && impl_->writable; }

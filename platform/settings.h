@@ -35,6 +35,11 @@
 //   32-bit limits and says so once per key.
 // - Only regular files are opened; a FIFO or a folder in place of the database keeps the store in
 //   memory, with one line.
+// - Changes made while a Batch is alive are written together, in one transaction, when the last
+//   Batch ends (a purchase: the car's owned flag and the debit both, or neither, also when they
+//   join changes kept for a retry: the kept changes are always written in one transaction).
+// - A -wal or -shm that SQLite made read-only with a read-only database (it copies the database's
+//   mode) is made writable again, with one line, once the database itself can be written.
 
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +90,19 @@ public:
     const std::string& path() const { return path_; }
     // True when the store has its database file at path() open for writing.
     bool persistent() const;
+
+    // While one is alive, changes are kept without being written; the last one to end writes them
+    // all in one transaction.
+    class Batch {
+    public:
+        explicit Batch(Settings& s);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Settings& settings_;
+    };
 
     static constexpr int kRetryFrames = 30;
     static constexpr int kQuitWaitMs = 10000;

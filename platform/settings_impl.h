@@ -259,6 +259,7 @@ struct Settings::Impl {
     // How long an open waits for another process's lock: a little at start, before the first
     // frame; not at all when a frame retries; a little more at quit.
     int openWaitMs = kOpenBusyMs;
+    int batches = 0;  // Batches alive: changes are kept, not yet written
 
     void start();
     std::optional<OpenFailure> openWritable();

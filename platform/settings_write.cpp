@@ -230,7 +230,7 @@ void Settings::Impl::pickUpOtherChanges() {
 void Settings::Impl::keep(Change c) {
     if (memoryOnly) return;
     pending.push_back(std::move(c));
-    drain();
+    if (batches == 0) drain();
 }
 
 }  // namespace vl

@@ -49,6 +49,8 @@ packages=(
   nginx openssl python3 clang libclang-rt-14-dev
   # tools, tests and benchmarks
   cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
+  # the purchase's kill-at-every-write soak (fault injection)
+  strace
   # the install test: Debian's validators and what CPack needs to build the Debian package
   desktop-file-utils appstream dpkg-dev file
 )

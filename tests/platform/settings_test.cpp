@@ -543,6 +543,48 @@ TEST_F(SettingsTest, ExclusiveLockAtStartReadsTheFileAndAddsTheCreditsLater) {
     EXPECT_EQ(settingsLines(log).size(), 2u);
 }
 
+// A purchase's owned flag and debit are one change: nothing of a batch reaches the disk before it
+// ends, and then all of it does, also when it joins changes kept for a lock.
+TEST_F(SettingsTest, ABatchReachesTheDiskWholeWhenItEnds) {
+    Settings s(db.string(), log);
+    s.setInt("TotalCoins", 5000);
+    RawDb other(db);
+    auto onDisk = [&](const char* key) {
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(other.db, "SELECT value FROM int_values WHERE key = ?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, key, -1, SQLITE_STATIC);
+        const int64_t v = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int64(q, 0) : -1;
+        sqlite3_finalize(q);
+        return v;
+    };
+    {
+        Settings::Batch purchase(s);
+        s.setInt("iscar3Purchased", 1);
+        EXPECT_EQ(s.addInt("TotalCoins", -4000), 1000);
+        EXPECT_EQ(onDisk("iscar3Purchased"), -1);
+        EXPECT_EQ(onDisk("TotalCoins"), 5000);
+        EXPECT_EQ(s.pendingChanges(), 2u);
+    }
+    EXPECT_EQ(s.pendingChanges(), 0u);
+    EXPECT_EQ(onDisk("iscar3Purchased"), 1);
+    EXPECT_EQ(onDisk("TotalCoins"), 1000);
+
+    other.exec("BEGIN IMMEDIATE");
+    s.addInt("TotalCoins", 19);
+    {
+        Settings::Batch purchase(s);
+        s.setInt("iscar1Purchased", 1);
+        s.addInt("TotalCoins", -1000);
+    }
+    tickRetry(s);
+    EXPECT_EQ(s.pendingChanges(), 3u);
+    other.exec("COMMIT");
+    tickRetry(s);
+    EXPECT_EQ(s.pendingChanges(), 0u);
+    EXPECT_EQ(onDisk("iscar1Purchased"), 1);
+    EXPECT_EQ(onDisk("TotalCoins"), 19);
+}
+
 // Quitting while another process holds the lock for a moment: the store waits for it.
 TEST_F(SettingsTest, QuitWaitsForALockThatClears) {
     auto s = std::make_unique<Settings>(db.string(), log);
