@@ -22,6 +22,7 @@
 
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/sqlite_files.h"
 
 namespace vl {
 

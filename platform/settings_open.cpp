@@ -47,6 +47,9 @@ std::optional<OpenFailure> notRegular(const std::string& path, bool companionsTo
 
 std::optional<OpenFailure> Settings::Impl::openWritable() {
     if (auto f = notRegular(path)) return f;
+    for (const std::string& file : restoreCompanionModes(path))
+        log.write("settings: " + file + " was left read-only by an earlier read-only open; made it writable as the "
+                  "database is");
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return failure(rc);
     sqlite3_extended_result_codes(db, 1);

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -583,6 +584,60 @@ TEST_F(SettingsTest, ABatchReachesTheDiskWholeWhenItEnds) {
     EXPECT_EQ(s.pendingChanges(), 0u);
     EXPECT_EQ(onDisk("iscar1Purchased"), 1);
     EXPECT_EQ(onDisk("TotalCoins"), 19);
+}
+
+// Runs body in a child process as a user that file modes apply to (root ignores them): nobody,
+// when the test runs as root, on a folder given to it. The child's exit status is the result.
+int asPlainUser(const fs::path& folder, const std::function<int()>& body) {
+    const bool root = ::geteuid() == 0;
+    if (root && ::chown(folder.c_str(), 65534, 65534) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A database opened while it was read-only leaves a -shm that SQLite made with the database's
+// mode; once the player makes the database writable again, the store makes its -shm writable too
+// and saves what it kept, in that run (the retry) and the next (the start).
+TEST_F(SettingsTest, AStaleReadOnlyShmDoesNotKeepARepairedDatabaseReadOnly) {
+    // In the system's temporary folder: the test's own may lie below folders only root can enter.
+    std::string tmpl = (fs::temp_directory_path() / "vorland-shm-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const fs::path plain = tmpl;
+    const fs::path db = plain / "settings.db";
+    const int rc = asPlainUser(plain, [&]() -> int {
+        Log childLog;
+        childLog.setStderr(false);
+        { Settings s(db.string(), childLog); s.setInt("TotalCoins", 2000); }
+        ::chmod(db.c_str(), 0444);
+        {
+            Settings s(db.string(), childLog);
+            if (s.getInt("TotalCoins") != 2000) return 2;
+            s.addInt("TotalCoins", 19);
+            for (int i = 0; i < 2 * Settings::kRetryFrames; ++i) s.tick();
+            if (s.pendingChanges() != 1) return 3;
+            struct stat shm {};
+            if (::stat((db.string() + "-shm").c_str(), &shm) != 0 || (shm.st_mode & 0222)) return 4;  // the stale one
+            ::chmod(db.c_str(), 0644);
+            for (int i = 0; i < Settings::kRetryFrames; ++i) s.tick();
+            if (s.pendingChanges() != 0 || !s.persistent()) return 5;
+            s.addInt("TotalCoins", 1);
+            if (s.pendingChanges() != 0) return 6;
+        }
+        Settings again(db.string(), childLog);
+        if (!again.persistent() || again.getInt("TotalCoins") != 2020) return 7;
+        again.addInt("TotalCoins", 1);
+        return again.pendingChanges() == 0 ? 0 : 8;
+    });
+    EXPECT_EQ(rc, 0);
+    std::error_code ec;
+    fs::remove_all(plain, ec);
 }
 
 // Quitting while another process holds the lock for a moment: the store waits for it.
