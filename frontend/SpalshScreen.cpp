@@ -9,7 +9,7 @@ void SpalshScreen::registerMethods(vl::Methods<SpalshScreen>& m) { m.add("loadMe
 
 void SpalshScreen::start() {
     vl::Engine& e = engine();
-    if (AdsManager* ads = vl::PersistentSingleton<AdsManager>::Instance(e)) ads->InitAdmob();
+    if (AdsManager* ads = vl::PersistentSingleton<AdsManager>::Instance(e)) ads->InitAds();
     invoke("loadMenuLevel", kMenuDelay);
     if (vl::GameObject* g = logo.get()) {
         vl::TweenParams fade;

@@ -2,7 +2,7 @@
 // The splash: starts the ad placements, fades the logo in and moves on to the menu scene
 // "MainMenu" after 2 s of game time or as soon as the pointer is held.
 //
-// Once before its first frame, in order: AdsManager's InitAdmob (through its persistent
+// Once before its first frame, in order: AdsManager's InitAds (through its persistent
 // instance), loadMenuLevel scheduled by name 2 s later, the logo's alpha faded to 1 over 1 s
 // (easeOutExpo, no delay), and the screen kept awake for the rest of the run.
 // Every frame: while the pointer is held (not only in the frame it goes down) loadMenuLevel(); while

@@ -90,7 +90,7 @@ std::shared_ptr<vl::AdsClient> AdsManager::makeDefaultClient(vl::Engine& e) {
 // ---- the component ------------------------------------------------------------------------------
 
 void AdsManager::registerMethods(vl::Methods<AdsManager>& m) {
-    m.add("InitAdmob", &AdsManager::InitAdmob);
+    m.add("InitAds", &AdsManager::InitAds);
     m.add("LoadandShowBanner", &AdsManager::LoadandShowBanner);
     m.add("LoadBanner", &AdsManager::LoadBanner);
     m.add("ShowBanner", &AdsManager::ShowBanner);
@@ -109,13 +109,13 @@ void AdsManager::awake() { keepFirstOfKind(statics(engine()).Ins); }
 std::shared_ptr<AdsContext> AdsManager::contextFor(const char* operation) {
     Statics& s = statics(engine());
     if (!s.client || !s.context) {
-        engine().log().write(std::string("AdsManager: ") + operation + " before InitAdmob has an ads client; skipped");
+        engine().log().write(std::string("AdsManager: ") + operation + " before InitAds has an ads client; skipped");
         return nullptr;
     }
     return s.context;
 }
 
-void AdsManager::InitAdmob() {
+void AdsManager::InitAds() {
     vl::Engine& e = engine();
     Statics& s = statics(e);
     if (!s.packageClient) s.packageClient = s.clientFactory ? s.clientFactory(e) : makeDefaultClient(e);

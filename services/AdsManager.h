@@ -8,23 +8,23 @@
 // Reach it through AdsManager::Instance(engine) (the persistent singleton); every operation returns
 // at once and reports nothing to its caller.
 //
-// Process-wide values (one Statics record per engine): `client`, the ads client InitAdmob got,
+// Process-wide values (one Statics record per engine): `client`, the ads client InitAds got,
 // and `Ins`, the first manager that woke up. A manager waking while `Ins` is set destroys its own
 // object; being a persistent singleton, that destroy marks the process as quitting for the
 // manager, so Instance yields none from then on (the first manager keeps running).
 //
 // The client comes from the "mobile services package": a factory held in the statics, asked once
-// per engine (the first InitAdmob) and kept. The default factory makes a HouseAdsClient whose
+// per engine (the first InitAds) and kept. The default factory makes a HouseAdsClient whose
 // identifiers and failure switch come from the environment variables VORLAND_ADS_APP_ID,
 // VORLAND_ADS_BANNER_ID, VORLAND_ADS_INTERSTITIAL_ID, VORLAND_ADS_REWARDED_ID and
 // VORLAND_ADS_FAIL_LOADS (see vl::HouseAdsConfig::fromEnvironment). Tests inject theirs with
-// setClientFactory before the first InitAdmob.
+// setClientFactory before the first InitAds.
 //
 // Threads: the operations run on the main thread. The client may run the handlers on any thread;
 // they touch only the engine's log (thread-safe) and the client (thread-safe), through a small
 // shared context that outlives neither: once the engine is gone a late handler does nothing.
 //
-// An operation other than InitAdmob called before InitAdmob got a client logs one line and does
+// An operation other than InitAds called before InitAds got a client logs one line and does
 // nothing.
 
 #include <functional>
@@ -47,7 +47,7 @@ public:
         Statics(const Statics&) = delete;
         Statics& operator=(const Statics&) = delete;
 
-        std::shared_ptr<vl::AdsClient> client;  // set by InitAdmob, never cleared
+        std::shared_ptr<vl::AdsClient> client;  // set by InitAds, never cleared
         vl::CompRef<AdsManager> Ins;            // the first manager that woke up
         ClientFactory clientFactory;            // empty: the house-ads client
         std::shared_ptr<vl::AdsClient> packageClient;  // what the factory made, kept for the process
@@ -55,7 +55,7 @@ public:
     };
     static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
 
-    // The factory the next InitAdmob asks (a client already handed out stays in `client`).
+    // The factory the next InitAds asks (a client already handed out stays in `client`).
     static void setClientFactory(vl::Engine& e, ClientFactory factory);
     // The house-ads client with settings from the environment (the default factory).
     static std::shared_ptr<vl::AdsClient> makeDefaultClient(vl::Engine& e);
@@ -64,7 +64,7 @@ public:
     static void registerMethods(vl::Methods<AdsManager>& m);
     void awake() override;
 
-    void InitAdmob();
+    void InitAds();
     void LoadandShowBanner();
     void LoadBanner();
     void ShowBanner();

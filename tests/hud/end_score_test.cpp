@@ -111,7 +111,7 @@ protected:
         ads->setInitialized(true);
         ads->setReady(vl::AdPlacement::Interstitial, true);
         AdsManager::setClientFactory(e, [c = ads](vl::Engine&) { return c; });
-        AdsManager::Instance(e)->InitAdmob();
+        AdsManager::Instance(e)->InitAds();
         s = buildScore(e);
         e.frame(kFrame);
     }

@@ -33,25 +33,25 @@ protected:
         ads = AdsManager::Instance(e);
         ASSERT_NE(ads, nullptr);
     }
-    // InitAdmob on a client that is already initialised: the manager has its client, nothing else.
+    // InitAds on a client that is already initialised: the manager has its client, nothing else.
     void ready() {
         client->setInitialized(true);
-        ads->InitAdmob();
+        ads->InitAds();
         ASSERT_TRUE(client->calls().empty());
     }
     std::vector<std::string> lines() { return e.log().lines(); }
 };
 
-TEST_F(AdsManagerTest, InitAdmobOnAnInitialisedClientDoesNothing) {
+TEST_F(AdsManagerTest, InitAdsOnAnInitialisedClientDoesNothing) {
     client->setInitialized(true);
-    ads->InitAdmob();
+    ads->InitAds();
     EXPECT_TRUE(client->calls().empty());
     EXPECT_EQ(client->pending(), 0u);
     EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(AdsManagerTest, StartUpPreloadsTheInterstitialThenLoadsAndShowsTheBanner) {
-    ads->InitAdmob();
+    ads->InitAds();
     EXPECT_EQ(client->calls(), Calls{"initialize"});
     ASSERT_TRUE(client->deliverNext());
     EXPECT_EQ(client->calls(), (Calls{"initialize", "loadInterstitial", "loadBanner"}));
@@ -65,12 +65,12 @@ TEST_F(AdsManagerTest, StartUpPreloadsTheInterstitialThenLoadsAndShowsTheBanner)
 
 TEST_F(AdsManagerTest, FailedInitialisationLogsTheFullMessageAndLoadsNothing) {
     client->setInitResult(vl::AdResult::failure("Timeout", "Timeout: the network did not answer"));
-    ads->InitAdmob();
+    ads->InitAds();
     client->deliverAll();
     EXPECT_EQ(client->calls(), Calls{"initialize"});
     EXPECT_EQ(lines(), std::vector<std::string>{"Failed to init Advertisement PlatformTimeout: the network did not answer"});
     // Nothing retries by itself; a later call tries again, the client being still uninitialised.
-    ads->InitAdmob();
+    ads->InitAds();
     EXPECT_EQ(client->count("initialize"), 2u);
 }
 
@@ -125,7 +125,7 @@ TEST(AdsManagerInterstitial, NoneReadyStartsOneLoadAndAShownOneIsReloadedWhenClo
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
     client->setInitialized(true);
     AdsManager* ads = AdsManager::Instance(e);
-    ads->InitAdmob();
+    ads->InitAds();
 
     // The end of a run with nothing loaded: one load, nothing shown.
     ads->ShowInterstitial();
@@ -229,15 +229,15 @@ TEST_F(AdsManagerTest, RewardedVideoLogsFinishedForEveryResultAndReloads) {
     EXPECT_EQ(lines(), std::vector<std::string>{"RewardedAds Finished"});
 }
 
-TEST_F(AdsManagerTest, OperationsBeforeInitAdmobAreSkippedWithOneLine) {
+TEST_F(AdsManagerTest, OperationsBeforeInitAdsAreSkippedWithOneLine) {
     ads->ShowInterstitial();
     EXPECT_TRUE(client->calls().empty());
-    EXPECT_EQ(lines(), std::vector<std::string>{"AdsManager: ShowInterstitial before InitAdmob has an ads client; skipped"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"AdsManager: ShowInterstitial before InitAds has an ads client; skipped"});
 }
 
 TEST_F(AdsManagerTest, AFactoryWithoutAClientTurnsAdsOff) {
     AdsManager::setClientFactory(e, [](vl::Engine&) { return std::shared_ptr<vl::AdsClient>(); });
-    ads->InitAdmob();
+    ads->InitAds();
     ads->ShowInterstitial();
     EXPECT_TRUE(e.log().contains("AdsManager: the services package has no ads client; ads are off"));
 }
@@ -260,7 +260,7 @@ TEST_F(AdsManagerTest, TheManagerSurvivesSceneLoadsAndADuplicateDestroysItself) 
     EXPECT_TRUE(AdsManager::applicationIsQuitting(e));
     EXPECT_EQ(e.find("AdsManager")->getComponent<AdsManager>(), ads);
     // The first manager keeps working.
-    ads->InitAdmob();
+    ads->InitAds();
     EXPECT_EQ(client->calls(), Calls{"initialize"});
 }
 
@@ -277,7 +277,7 @@ TEST(AdsManagerLifetime, AHandlerDeliveredAfterTheEngineIsGoneDoesNothing) {
     {
         vl::Engine e{quiet()};
         AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
-        AdsManager::Instance(e)->InitAdmob();
+        AdsManager::Instance(e)->InitAds();
     }
     EXPECT_EQ(client->deliverAll(), 1u);
     EXPECT_EQ(client->calls(), Calls{"initialize"});  // no load followed

@@ -25,7 +25,7 @@ TEST(AdsThreads, StartUpChainRunsOnDeliveryThreads) {
     auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
     AdsManager* ads = AdsManager::Instance(e);
-    ads->InitAdmob();
+    ads->InitAds();
     // The main thread keeps running frames while the handlers run elsewhere.
     for (int i = 0; i < 20; ++i) e.frame(1 / 60.f);
     client->waitIdle();
@@ -41,7 +41,7 @@ TEST(AdsThreads, InterstitialsShownFromTheMainThreadAreClosedAndReloadedElsewher
     client->setInitialized(true);
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
     AdsManager* ads = AdsManager::Instance(e);
-    ads->InitAdmob();
+    ads->InitAds();
     // Each end of run asks for an interstitial while earlier closes and reloads are still running.
     for (int i = 0; i < 200; ++i) {
         ads->ShowInterstitial();
@@ -61,7 +61,7 @@ TEST(AdsThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls) {
     client->setInitialized(true);
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
     AdsManager* ads = AdsManager::Instance(e);
-    ads->InitAdmob();
+    ads->InitAds();
     std::atomic<bool> done{false};
     std::thread worker([&] {
         while (!done.load()) client->deliverAll();
@@ -87,7 +87,7 @@ TEST(AdsThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
         auto e = std::make_unique<vl::Engine>(quiet());
         AdsManager::setClientFactory(*e, [client](vl::Engine&) { return client; });
         AdsManager* ads = AdsManager::Instance(*e);
-        ads->InitAdmob();
+        ads->InitAds();
         ads->ShowInterstitial();
         e.reset();  // handlers in flight find the context cut off and do nothing
         client->waitIdle();

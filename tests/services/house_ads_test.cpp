@@ -334,7 +334,7 @@ TEST(HouseAds, TheManagerShowsTheBannerAndReloadsTheInterstitialAfterItCloses) {
         return std::make_shared<vl::HouseAdsClient>(en, c);
     });
     AdsManager* ads = AdsManager::Instance(e);
-    ads->InitAdmob();
+    ads->InitAds();
     framesUntil(e, [&] { return e.log().contains("Banner Appeared"); });
     EXPECT_TRUE(e.log().contains("Advertisement platform Inititlize Successfully"));
     EXPECT_TRUE(e.log().contains("NonRewardedAds loaded"));
@@ -352,7 +352,7 @@ TEST(HouseAds, TheManagerShowsTheBannerAndReloadsTheInterstitialAfterItCloses) {
 
 TEST(HouseAds, TheDefaultFactoryMakesTheHouseAdsClient) {
     vl::Engine e{quiet()};
-    AdsManager::Instance(e)->InitAdmob();
+    AdsManager::Instance(e)->InitAds();
     EXPECT_NE(e.find(vl::HouseAdsClient::kRootName), nullptr);
     EXPECT_NE(dynamic_cast<vl::HouseAdsClient*>(AdsManager::statics(e).client.get()), nullptr);
 }
