@@ -13,6 +13,10 @@ namespace vl {
 GameObject* resolveObject(Engine* e, SlotId id) { return e && !id.null() ? e->objectAt(id) : nullptr; }
 Component* resolveComponent(Engine* e, SlotId id) { return e && !id.null() ? e->componentAt(id) : nullptr; }
 
+void throwEmptyHandle(const char* kind) {
+    throw ProgrammerError(std::string("a handle to a destroyed or missing ") + kind + " was followed");
+}
+
 ObjectRef::ObjectRef(GameObject* o) {
     if (o) {
         engine_ = &o->engine();

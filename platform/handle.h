@@ -2,8 +2,9 @@
 // Handles: references to objects and components that read as empty once their target is destroyed.
 //
 // A handle is an engine pointer plus a slot index and a generation. Destroying the target bumps the
-// slot's generation, so every old handle resolves to nullptr from then on; following an empty
-// handle is always safe. Handles are what components keep in their fields; the engine remaps the
+// slot's generation, so every old handle resolves to nullptr from then on: get() and a test of the
+// handle are always safe, while `->` and `*` on an empty handle throw ProgrammerError (a bug in
+// the caller, reported where it happens instead of a null dereference). Handles are what components keep in their fields; the engine remaps the
 // handles inside a copied template so that they point at the copies.
 
 #include <cstdint>
@@ -24,6 +25,8 @@ struct SlotId {
 
 GameObject* resolveObject(Engine* e, SlotId id);
 Component* resolveComponent(Engine* e, SlotId id);
+// Throws ProgrammerError: `->` or `*` on a handle whose target is gone (or was never set).
+[[noreturn]] void throwEmptyHandle(const char* kind);
 
 class ObjectRef {
 public:
@@ -32,8 +35,8 @@ public:
     ObjectRef(Engine* e, SlotId id) : engine_(e), id_(id) {}
 
     GameObject* get() const { return resolveObject(engine_, id_); }
-    GameObject* operator->() const { return get(); }
-    GameObject& operator*() const { return *get(); }
+    GameObject* operator->() const { return live(); }
+    GameObject& operator*() const { return *live(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(const ObjectRef& o) const { return id_ == o.id_ && engine_ == o.engine_; }
     void reset() { *this = ObjectRef(); }
@@ -43,6 +46,12 @@ public:
     void setId(SlotId id) { id_ = id; }
 
 private:
+    GameObject* live() const {
+        GameObject* o = get();
+        if (!o) throwEmptyHandle("object");
+        return o;
+    }
+
     Engine* engine_ = nullptr;
     SlotId id_{};
 };
@@ -72,8 +81,15 @@ public:
     CompRef() = default;
     CompRef(T* c) : CompRefBase(c) {}  // NOLINT: a raw component converts to its handle
     T* get() const { return static_cast<T*>(getBase()); }
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    T* operator->() const { return live(); }
+    T& operator*() const { return *live(); }
+
+private:
+    T* live() const {
+        T* c = get();
+        if (!c) throwEmptyHandle("component");
+        return c;
+    }
 };
 
 // Visits every handle a component holds, so template copies can be remapped.

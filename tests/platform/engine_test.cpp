@@ -138,6 +138,10 @@ TEST(Destruction, TakesEffectAtEndOfFrameAndEmptiesHandles) {
     EXPECT_FALSE(childRef);
     EXPECT_FALSE(probeRef);
     EXPECT_EQ(probeRef.get(), nullptr);
+    // Following a dead handle is the caller's bug, reported as such rather than a null access.
+    EXPECT_THROW((void)ref->name(), ProgrammerError);
+    EXPECT_THROW((void)*probeRef, ProgrammerError);
+    EXPECT_THROW((void)ObjectRef()->name(), ProgrammerError);
     EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:disable", "probe:destroy"}));
 
     // The freed slot is reused by a new object; the old handle must not see it.
