@@ -107,6 +107,10 @@ public:
     virtual bool assignFrom(const Component& other) = 0;
     virtual std::type_index typeIndex() const = 0;
     virtual void visitRefs(RefVisitor& /*v*/) {}
+    // Names this component will call by text (a button's click actions) are checked when the
+    // scene that made it is built: one that no component of its target has throws
+    // ProgrammerError, so a typo in scene data fails the load, not a player mid-run.
+    virtual void checkCallsByName() const {}
 
 protected:
     // Assignment copies the settings a copy takes (the enabled flag), never the identity: what

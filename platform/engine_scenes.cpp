@@ -95,6 +95,9 @@ void Engine::endBuild() {
     if (--building_ > 0) return;
     std::vector<ObjectRef> pending;
     pending.swap(pendingActivation_);
+    for (const ObjectRef& r : pending)
+        if (const GameObject* g = r.get())
+            for (const auto& c : g->components_) c->checkCallsByName();
     for (const ObjectRef& r : pending) {
         GameObject* g = r.get();
         if (!g || g->isTemplate() || !g->activeInHierarchy()) continue;

@@ -94,6 +94,12 @@ void UiButton::click() {
     }
 }
 
+void UiButton::checkCallsByName() const {
+    for (const Action& a : onClick)
+        if (const GameObject* g = a.target.get())
+            g->requireMethod(a.method, false, "scene " + engine().sceneName() + ": button " + gameObject().name());
+}
+
 // ---- UiScrollView -------------------------------------------------------------------------------
 
 void UiScrollView::setNormalizedPosition(Vec2 p) {

@@ -85,6 +85,7 @@ public:
     void visitRefs(RefVisitor& v) override {
         for (auto& a : onClick) v(a.target);
     }
+    void checkCallsByName() const override;
 };
 
 // A viewport (this object's UiRect, clipping) over a content rectangle that moves with the

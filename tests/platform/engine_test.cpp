@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/persistent_singleton.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 
 using namespace vl;
 
@@ -436,6 +437,33 @@ TEST(Scenes, LoadByNameInAnyCaseReplacesSceneButKeepsSurvivors) {
     EXPECT_EQ(journal(e), (std::vector<std::string>{"logo:disable", "logo:destroy", "menu:awake", "menu:enable",
                                                     "menu:start", "menu:update"}));
     EXPECT_EQ(built, 1);
+}
+
+// A click action that names no method of its target fails the scene's load, also on a panel that
+// is not shown yet; a good one loads.
+TEST(Scenes, AClickActionNamingNoMethodFailsTheLoad) {
+    Engine e = makeEngine();
+    auto menu = [](const char* method) {
+        return [method](Engine& en) {
+            GameObject* target = en.createObject("menu");
+            target->addComponent<Probe>();
+            GameObject* panel = en.createObject("panel");
+            en.createObject("Close", panel)->addComponent<UiButton>()->onClick.push_back({target->ref(), method});
+            panel->setActive(false);
+        };
+    };
+    e.registerScene("Good", 0, menu("tick"));
+    e.registerScene("Typo", 1, menu("tikc"));
+    ASSERT_TRUE(e.loadScene("Good"));
+    e.frame(1 / 60.f);
+    EXPECT_EQ(e.sceneName(), "Good");
+    ASSERT_TRUE(e.loadScene("Typo"));
+    try {
+        e.frame(1 / 60.f);
+        ADD_FAILURE() << "the scene loaded";
+    } catch (const ProgrammerError& err) {
+        EXPECT_STREQ(err.what(), "scene Typo: button Close: no component of menu has a method 'tikc'");
+    }
 }
 
 TEST(Scenes, AsyncLoadCompletesAFrameLater) {
