@@ -2,24 +2,28 @@
 # Installs what Vorland Highway needs on Debian 12, then configures and builds it.
 #
 #   scripts/setup.sh [--build-dir DIR] [--build-type TYPE] [--sanitize] [--werror] [--no-bench]
-#                    [--no-install]
+#                    [--no-install] [--target TARGET]
 #
 # The same choices can come from the environment: BUILD_DIR, BUILD_TYPE (default RelWithDebInfo),
 # VORLAND_SANITIZE=ON, VORLAND_WERROR=ON, VORLAND_BUILD_BENCH=OFF, VORLAND_SKIP_INSTALL=1.
 # Packages are installed only when one is missing (apt-get update runs once, before the
-# install); sudo is used when not running as root.
+# install); sudo is used when not running as root. A build folder that is already configured
+# keeps the choices it was made with unless one is given again (so the game started after the
+# tests does not rebuild for other warning flags); --target builds only that target and what it
+# needs (the game alone: --target vorland).
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build_dir="${BUILD_DIR:-build}"
-build_type="${BUILD_TYPE:-RelWithDebInfo}"
-sanitize="${VORLAND_SANITIZE:-OFF}"
-werror="${VORLAND_WERROR:-OFF}"
-bench="${VORLAND_BUILD_BENCH:-ON}"
+build_type="${BUILD_TYPE:-}"
+sanitize="${VORLAND_SANITIZE:-}"
+werror="${VORLAND_WERROR:-}"
+bench="${VORLAND_BUILD_BENCH:-}"
 skip_install="${VORLAND_SKIP_INSTALL:-0}"
+target=""
 
-usage() { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; }
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -33,6 +37,9 @@ while [[ $# -gt 0 ]]; do
     --werror) werror=ON; shift ;;
     --no-bench) bench=OFF; shift ;;
     --no-install) skip_install=1; shift ;;
+    --target) [[ $# -ge 2 ]] || { echo "setup.sh: --target needs a target name" >&2; exit 2; }
+              target="$2"; shift 2 ;;
+    --target=*) target="${1#*=}"; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "setup.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
   esac
@@ -77,6 +84,20 @@ if [[ "$skip_install" != 1 ]]; then
   fi
 fi
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
-  -DVORLAND_SANITIZE="$sanitize" -DVORLAND_WERROR="$werror" -DVORLAND_BUILD_BENCH="$bench"
-cmake --build "$build_dir"
+# Only the choices given; a new folder takes the defaults (RelWithDebInfo, everything else off
+# but the benchmarks).
+defines=()
+if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
+  defines+=(-G Ninja -DCMAKE_BUILD_TYPE="${build_type:-RelWithDebInfo}")
+elif [[ -n "$build_type" ]]; then
+  defines+=(-DCMAKE_BUILD_TYPE="$build_type")
+fi
+[[ -n "$sanitize" ]] && defines+=(-DVORLAND_SANITIZE="$sanitize")
+[[ -n "$werror" ]] && defines+=(-DVORLAND_WERROR="$werror")
+[[ -n "$bench" ]] && defines+=(-DVORLAND_BUILD_BENCH="$bench")
+# A configured folder with nothing new to set is reused as it is (ninja reconfigures by itself
+# when a CMake file changed).
+if [[ ! -f "$build_dir/build.ninja" || ${#defines[@]} -gt 0 ]]; then
+  cmake -S . -B "$build_dir" "${defines[@]}"
+fi
+cmake --build "$build_dir" ${target:+--target "$target"}
