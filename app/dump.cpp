@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

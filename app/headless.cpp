@@ -8,7 +8,7 @@
 #include "app/network.h"
 #include "app/scenes.h"
 #include "app/script.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/curl_transport.h"
+#include "platform/net/curl_transport.h"
 #include "services/MoreApps.h"
 
 namespace vorland {

@@ -4,7 +4,7 @@
 // every time, unless the catalogue URL (VORLAND_MOREAPPS_URL) is set: then it uses the network
 // too, and replies arrive when they arrive, so such runs are not frame-for-frame repeatable.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -5,7 +5,7 @@
 #include "content/scenes.h"
 #include "content/services_gallery.h"
 #include "content/test_scene.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/math.h"
+#include "platform/base/input.h"
+#include "platform/base/math.h"
 
 namespace vl {
 class Engine;

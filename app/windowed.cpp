@@ -13,7 +13,7 @@
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
 #include "platform/backends/sdl/sdl_audio.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

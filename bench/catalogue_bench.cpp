@@ -19,8 +19,8 @@
 #include <string>
 
 #include "content/scenes.h"
-#include "platform/curl_transport.h"
-#include "platform/engine.h"
+#include "platform/net/curl_transport.h"
+#include "platform/engine/engine.h"
 #include "services/MoreApps.h"
 
 namespace {

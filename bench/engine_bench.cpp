@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};  // this benchmark program's own instrument, not game state

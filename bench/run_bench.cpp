@@ -20,11 +20,11 @@
 #include <new>
 
 #include "app/autopilot.h"
-#include "platform/engine_internal.h"
+#include "platform/engine/engine_internal.h"
 #include "content/run_layout.h"
 #include "content/scenes.h"
 #include "frontend/carSelection.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "run/GamePlayController.h"
 
 // Every heap allocation of the process is counted, the C++ ones and those of the C libraries

@@ -34,7 +34,7 @@
 #include "platform/backends/sdl/desktop_window.h"
 #include "app/autopilot.h"
 #include "content/scenes.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace {
 

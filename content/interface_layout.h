@@ -20,9 +20,9 @@
 //   Menus and panels stay centred in the 16:9 area; the menus' backdrop grows to fill the view.
 // The 3D view (the main camera) keeps its vertical field of view at every shape.
 
-#include "platform/game_object.h"
-#include "platform/render.h"
-#include "platform/view_anchor.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/render.h"
+#include "platform/engine/view_anchor.h"
 
 namespace vorland::content {
 

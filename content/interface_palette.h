@@ -2,7 +2,7 @@
 // The colours of the interface-layer screens (popups, overlay, toasts, the services gallery): the
 // menus' dark blue boards, light text and their green, red, blue and amber buttons.
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace vorland::content::palette {
 

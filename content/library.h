@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland::content {
 

@@ -42,7 +42,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland::content {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render.h"
+#include "platform/engine/render.h"
 
 namespace vorland::content {
 

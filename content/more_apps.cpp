@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/ui_art.h"
-#include "platform/ui_layout.h"
-#include "platform/ui_scrollbar.h"
+#include "platform/engine/ui_art.h"
+#include "platform/engine/ui_layout.h"
+#include "platform/engine/ui_scrollbar.h"
 #include "services/AppCard.h"
 #include "services/AppCardPool.h"
 #include "services/MoreApps.h"

@@ -10,7 +10,7 @@
 #include "frontend/OptionsOpener.h"
 #include "frontend/OptionsPanel.h"
 #include "frontend/tweens.h"
-#include "platform/shown_text.h"
+#include "platform/engine/shown_text.h"
 
 namespace vorland::content {
 

@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland::content {
 

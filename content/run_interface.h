@@ -29,7 +29,7 @@
 // about 15 mm on a phone). The bottom centre below y = -4.1 is left free for the house-ads banner
 // (468 x 60 of the interface layer's 720-unit height).
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 class UIControl;

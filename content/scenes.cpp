@@ -8,7 +8,7 @@
 #include "content/run_scenes.h"
 #include "content/splash_scene.h"
 #include "content/templates.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

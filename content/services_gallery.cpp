@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "content/interface_palette.h"
-#include "platform/engine.h"
-#include "platform/ui_art.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/ui_art.h"
 #include "services/ServicesGallery.h"
 
 namespace vorland::content {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/audio.h"
+#include "platform/engine/audio.h"
 
 namespace vorland::content {
 

@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland::content {
 

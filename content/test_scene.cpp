@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/render.h"
+#include "platform/engine/render.h"
 
 namespace vorland::content {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render.h"
+#include "platform/engine/render.h"
 
 namespace vorland::content {
 

@@ -4,7 +4,7 @@
 // changes; it never takes the pointer. The number is the frames counted over the last half second
 // of real time, so it reads steadily.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

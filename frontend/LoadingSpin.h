@@ -5,7 +5,7 @@
 // Every frame it turns its object by rotationDirection (degrees per second about its own x, y and
 // z) times the frame's game time, so a paused clock stops both the wait and the spin.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

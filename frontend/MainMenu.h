@@ -33,7 +33,7 @@
 
 #include "frontend/MenuButtons.h"
 #include "frontend/ShareService.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

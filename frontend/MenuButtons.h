@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland::menu {
 

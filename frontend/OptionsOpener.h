@@ -4,7 +4,7 @@
 // becomes the options panel's way back. The panel's own screen component still sees the same
 // press and release; "Options" is no name of theirs, so they do nothing with it.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "frontend/GameOptions.h"
-#include "platform/shown_text.h"
+#include "platform/engine/shown_text.h"
 
 namespace vorland {
 

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "frontend/MenuButtons.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -3,7 +3,7 @@
 // a share whose text and link went to the clipboard, and a store page no browser could open.
 
 #include "frontend/ShareService.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland::feedback {
 

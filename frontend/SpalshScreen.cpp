@@ -1,6 +1,6 @@
 #include "frontend/SpalshScreen.h"
 
-#include "platform/persistent_singleton.h"
+#include "platform/engine/persistent_singleton.h"
 #include "services/AdsManager.h"
 
 namespace vorland {

@@ -9,7 +9,7 @@
 // the back key (Escape) is held the application quits.
 // A missing logo only skips the fade.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

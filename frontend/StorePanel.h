@@ -6,7 +6,7 @@
 // going up does the same, as in the garage; going up, so the main menu, which quits when the key
 // goes down, does not also see it.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

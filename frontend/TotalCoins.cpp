@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/shown_text.h"
+#include "platform/engine/shown_text.h"
 
 namespace vorland {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The wallet: shows the stored coin balance and changes it by atomic increments of the store.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -5,7 +5,7 @@
 #include "frontend/MenuButtons.h"
 #include "frontend/TotalCoins.h"
 #include "frontend/carSelection.h"
-#include "platform/shown_text.h"
+#include "platform/engine/shown_text.h"
 
 namespace vorland {
 

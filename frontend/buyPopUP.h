@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

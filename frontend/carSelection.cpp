@@ -2,7 +2,7 @@
 
 #include "frontend/TotalCoins.h"
 #include "frontend/buyPopUP.h"
-#include "platform/shown_text.h"
+#include "platform/engine/shown_text.h"
 
 namespace vorland {
 

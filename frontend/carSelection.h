@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "frontend/MenuButtons.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

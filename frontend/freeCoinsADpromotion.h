@@ -9,7 +9,7 @@
 // and logs "<panel name>    <name hit>" (four spaces); "Download" or "BACK" opens the garage
 // (carSelectionMenu) and closes this panel. There is no press handler.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -14,7 +14,7 @@
 // On disable: the movement stops and the object is put back at startPos at once, so the next
 // enable slides from the full offset again.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/image_decode.h"
-#include "platform/render.h"
+#include "platform/net/image_decode.h"
+#include "platform/engine/render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;

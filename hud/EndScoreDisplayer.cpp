@@ -4,7 +4,7 @@
 
 #include "frontend/SoundController.h"
 #include "frontend/TotalCoins.h"
-#include "platform/shown_text.h"
+#include "platform/engine/shown_text.h"
 #include "run/GamePlayController.h"
 #include "services/AdsManager.h"
 

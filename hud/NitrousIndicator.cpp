@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/shown_text.h"
+#include "platform/engine/shown_text.h"
 #include "run/playerCarControl.h"
 
 namespace vorland {

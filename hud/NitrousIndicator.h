@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "run/RunState.h"
 
 namespace vorland {

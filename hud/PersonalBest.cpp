@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/shown_text.h"
+#include "platform/engine/shown_text.h"
 #include "run/GamePlayController.h"
 
 namespace vorland {

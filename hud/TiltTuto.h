@@ -11,7 +11,7 @@
 // scales back to `originalScale` over 0.5 s (easeOutQuad) after a 1 s delay.
 // Without a description the count still advances; the log gets one line.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

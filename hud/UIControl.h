@@ -41,7 +41,7 @@
 #include <array>
 #include <memory>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "run/RunState.h"
 
 namespace vorland {

@@ -1,7 +1,7 @@
 #pragma once
 // Removes its object at the end of the frame in which the object leaves every camera's view.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "frontend/carSelection.h"
-#include "platform/shown_text.h"
+#include "platform/engine/shown_text.h"
 #include "run/JustOneHeavyVechileOnScene.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"

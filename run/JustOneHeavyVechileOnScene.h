@@ -7,7 +7,7 @@
 // destroyed any other way (traffic contact, scene unload), and when a run starts
 // (GamePlayController::onEnable), so a lost holder cannot keep heavy vehicles out for good.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "run/RunState.h"
 
 namespace vorland {

@@ -2,7 +2,7 @@
 // A road block of the treadmill: when the player car enters its trigger it moves the other block
 // 5565.814 units ahead along that block's own forward axis, then ignores the car for 4 s.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "run/RunState.h"
 
 namespace vorland {

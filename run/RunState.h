@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

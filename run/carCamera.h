@@ -3,7 +3,7 @@
 // the crash it drifts forward 0.2 units per frame for 0.4 s and stops. Without thisTransform set
 // it moves its own object.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -6,7 +6,7 @@
 // it exactly on the recorded position (otherwise a coin flying at a car that has stopped would
 // hover at it for ever). The flight and the spin are per frame, not per second.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "run/RunState.h"
 
 namespace vorland {

@@ -2,7 +2,7 @@
 // A stand-alone test ball thrown at a clicked point. When it leaves the view it respawns at its
 // start as a copy that waits for its own click.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

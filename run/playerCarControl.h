@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "run/RunState.h"
 
 namespace vorland {

@@ -1,7 +1,7 @@
 #pragma once
 // Turns its object to one of 36 headings once, then removes itself.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -29,8 +29,8 @@ build() {
 
 for t in "${targets[@]}"; do
   case "$t" in
-    reply_reader) build reply_reader services/MoreAppsData.cpp platform/json_reader.cpp ;;
-    icon_decode) LIBS="-lstb -lz" build icon_decode platform/image_decode.cpp ;;
+    reply_reader) build reply_reader services/MoreAppsData.cpp platform/net/json_reader.cpp ;;
+    icon_decode) LIBS="-lstb -lz" build icon_decode platform/net/image_decode.cpp ;;
     *) echo "fuzz.sh: unknown target '$t'" >&2; exit 2 ;;
   esac
 done

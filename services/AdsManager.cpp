@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/service_context.h"
+#include "platform/services/service_context.h"
 
 namespace vorland {
 

@@ -30,8 +30,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ads.h"
-#include "platform/persistent_singleton.h"
+#include "platform/services/ads.h"
+#include "platform/engine/persistent_singleton.h"
 
 namespace vorland {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "services/MoreAppsData.h"
 
 namespace vorland {

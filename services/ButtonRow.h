@@ -3,7 +3,7 @@
 // apart, each at its own width (its UiRect's sizeDelta.x), before drawing. A popup that shows one
 // of its buttons then has it in the middle instead of where it stood beside the other.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

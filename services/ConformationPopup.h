@@ -3,7 +3,7 @@
 // the OK / Cancel / Rate button objects (shown or hidden per mode) and their click sources. All
 // fields are set in the template; KX_Popup reads them. It has no behaviour of its own.
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

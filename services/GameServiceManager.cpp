@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/local_game_services.h"
+#include "platform/local/local_game_services.h"
 
 namespace vorland {
 

@@ -26,9 +26,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/game_services.h"
-#include "platform/persistent_singleton.h"
-#include "platform/service_context.h"
+#include "platform/services/game_services.h"
+#include "platform/engine/persistent_singleton.h"
+#include "platform/services/service_context.h"
 
 namespace vorland {
 

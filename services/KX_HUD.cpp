@@ -1,6 +1,6 @@
 #include "services/KX_HUD.h"
 
-#include "platform/ui_art.h"
+#include "platform/engine/ui_art.h"
 
 namespace vorland {
 

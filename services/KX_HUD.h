@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "platform/persistent_singleton.h"
+#include "platform/engine/persistent_singleton.h"
 
 namespace vorland {
 

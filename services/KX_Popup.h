@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/persistent_singleton.h"
+#include "platform/engine/persistent_singleton.h"
 
 namespace vorland {
 

@@ -45,7 +45,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "services/MoreAppsData.h"
 
 namespace vorland {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/json_reader.h"
+#include "platform/net/json_reader.h"
 
 namespace vorland {
 

@@ -1,6 +1,6 @@
 #include "services/SSTools.h"
 
-#include "platform/ui_art.h"
+#include "platform/engine/ui_art.h"
 
 namespace vorland {
 

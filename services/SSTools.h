@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland {
 

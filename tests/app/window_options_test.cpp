@@ -10,7 +10,7 @@
 #include "frontend/GameOptions.h"
 #include "platform/backends/sdl/desktop_controls.h"
 #include "platform/backends/sdl/desktop_window.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace {
 

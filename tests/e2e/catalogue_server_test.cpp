@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "content/scenes.h"
-#include "platform/curl_transport.h"
-#include "platform/engine.h"
+#include "platform/net/curl_transport.h"
+#include "platform/engine/engine.h"
 #include "services/AppCard.h"
 #include "services/AppCardPool.h"
 #include "services/MoreApps.h"

@@ -16,8 +16,8 @@
 #include "content/scenes.h"
 #include "content/templates.h"
 #include "frontend/carSelection.h"
-#include "platform/ads.h"
-#include "platform/engine.h"
+#include "platform/services/ads.h"
+#include "platform/engine/engine.h"
 #include "run/GamePlayController.h"
 #include "run/playerCarControl.h"
 

@@ -14,7 +14,7 @@
 #include "content/scenes.h"
 #include "frontend/carSelection.h"
 #include "hud/NitrousIndicator.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "run/GamePlayController.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "content/scenes.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace {
 

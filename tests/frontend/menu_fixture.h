@@ -11,7 +11,7 @@
 
 #include "content/scenes.h"
 #include "frontend/carSelection.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace fronttest {
 

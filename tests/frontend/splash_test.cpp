@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "content/scenes.h"
-#include "platform/ads.h"
+#include "platform/services/ads.h"
 #include "services/AdsManager.h"
 #include "menu_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "frontend/SoundController.h"
 #include "frontend/TotalCoins.h"
 #include "hud/EndScoreDisplayer.h"
-#include "platform/ads.h"
+#include "platform/services/ads.h"
 #include "run/GamePlayController.h"
 #include "run/run_helpers.h"
 #include "services/AdsManager.h"

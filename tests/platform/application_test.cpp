@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/application.h"
-#include "platform/log.h"
+#include "platform/engine/application.h"
+#include "platform/base/log.h"
 
 using namespace vl;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/asset_loader.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/settings.h"
+#include "platform/net/asset_loader.h"
+#include "platform/base/log.h"
+#include "platform/engine/render.h"
+#include "platform/store/settings.h"
 
 using namespace vl;
 

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/curl_transport.h"
-#include "platform/log.h"
+#include "platform/net/curl_transport.h"
+#include "platform/base/log.h"
 #include "test_certs.h"
 
 using namespace vl;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/persistent_singleton.h"
-#include "platform/physics.h"
-#include "platform/ui.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/persistent_singleton.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/ui.h"
 
 using namespace vl;
 

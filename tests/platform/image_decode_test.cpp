@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_decode.h"
-#include "platform/render.h"
+#include "platform/net/image_decode.h"
+#include "platform/engine/render.h"
 
 using namespace vl;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input.h"
+#include "platform/base/input.h"
 
 using namespace vl;
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/json_reader.h"
+#include "platform/net/json_reader.h"
 
 using namespace vl;
 

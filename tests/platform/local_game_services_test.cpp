@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/local_game_services.h"
+#include "platform/engine/engine.h"
+#include "platform/local/local_game_services.h"
 
 namespace fs = std::filesystem;
 using namespace vl;

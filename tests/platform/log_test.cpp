@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace vl {
 namespace {

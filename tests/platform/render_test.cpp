@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/backends/null/null_backends.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 using namespace vl;
 

@@ -25,8 +25,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/base/log.h"
+#include "platform/store/settings.h"
 
 using namespace vl;
 namespace fs = std::filesystem;

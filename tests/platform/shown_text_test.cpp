@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/engine.h"
-#include "platform/shown_text.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/shown_text.h"
 
 namespace {
 

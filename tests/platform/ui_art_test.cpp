@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/render.h"
-#include "platform/ui_art.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui_art.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/ui_layout.h"
-#include "platform/ui_scrollbar.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/ui_layout.h"
+#include "platform/engine/ui_scrollbar.h"
 
 using namespace vl;
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/ui.h"
-#include "platform/view_anchor.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
+#include "platform/engine/view_anchor.h"
 
 namespace {
 

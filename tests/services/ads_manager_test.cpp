@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ads.h"
+#include "platform/services/ads.h"
 #include "services/AdsManager.h"
 
 using namespace vorland;

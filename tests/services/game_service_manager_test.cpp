@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/game_services.h"
+#include "platform/services/game_services.h"
 #include "services/GameServiceManager.h"
 
 using namespace vorland;

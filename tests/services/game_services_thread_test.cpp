@@ -7,8 +7,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/game_services.h"
-#include "platform/local_game_services.h"
+#include "platform/services/game_services.h"
+#include "platform/local/local_game_services.h"
 #include "services/GameServiceManager.h"
 
 using namespace vorland;

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/ads.h"
+#include "platform/services/ads.h"
 #include "services/AdsManager.h"
 
 using namespace vorland;

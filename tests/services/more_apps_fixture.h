@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "content/scenes.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 #include "services/AppCard.h"
 #include "services/AppCardPool.h"
 #include "services/MoreApps.h"

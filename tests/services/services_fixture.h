@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "content/kx_templates.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vorland::testing {
 

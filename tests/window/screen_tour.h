@@ -15,12 +15,12 @@
 
 #include "content/scenes.h"
 #include "content/services_gallery.h"
-#include "platform/asset_loader.h"
-#include "platform/ads.h"
+#include "platform/net/asset_loader.h"
+#include "platform/services/ads.h"
 #include "platform/backends/gl/font.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui.h"
+#include "platform/engine/engine.h"
+#include "platform/base/log.h"
+#include "platform/engine/ui.h"
 #include "run/GamePlayController.h"
 #include "services/MoreApps.h"
 

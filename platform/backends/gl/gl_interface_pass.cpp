@@ -2,7 +2,7 @@
 // layer, drawn as one overlay vertex buffer.
 
 #include "platform/backends/gl/gl_renderer_impl.h"
-#include "platform/engine_internal.h"
+#include "platform/engine/engine_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The OpenGL renderer: set-up, programs, the font and the GPU caches of meshes and textures.
 
 #include "platform/backends/gl/gl_renderer_impl.h"
-#include "platform/engine_internal.h"
+#include "platform/engine/engine_internal.h"
 
 #include <stb_image_write.h>
 
@@ -11,7 +11,6 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/backends/sdl/desktop_window.h"
 
 namespace vl::gl {
 
@@ -338,20 +337,6 @@ bool GlRenderer::hasFont() { return impl_->contextAlive() && impl_->ensureFont()
 
 std::unique_ptr<GlRenderer> makeGlRenderer(Log& log, RendererOptions options) {
     return std::make_unique<GlRenderer>(log, std::move(options));
-}
-
-std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log) {
-    RendererOptions o;
-    o.contextAlive = window.contextAlive();
-    // Called only while the context is alive, so while the window exists.
-    o.drawableSize = [&window](int& w, int& h) {
-        w = window.drawableWidth();
-        h = window.drawableHeight();
-    };
-    o.shouldDraw = [&window] { return !window.minimised(); };
-    o.drawOnlyChanges = true;
-    o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
-    return makeGlRenderer(log, std::move(o));
 }
 
 bool isSoftwareRenderer(const std::string& rendererName) {

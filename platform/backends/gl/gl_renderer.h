@@ -46,13 +46,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/render.h"
+#include "platform/engine/render.h"
 
 namespace vl {
 class Log;
-namespace desktop {
-class DesktopWindow;
-}
 }  // namespace vl
 
 namespace vl::gl {
@@ -116,9 +113,7 @@ private:
 };
 
 std::unique_ptr<GlRenderer> makeGlRenderer(Log& log, RendererOptions options = {});
-// A renderer for the window's context: the viewport follows its drawable size and nothing is
-// drawn while it is minimised. The renderer may outlive the window (it then draws nothing).
-std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log);
+// (A renderer for a desktop window's context: makeGlRenderer(window, log), in sdl/desktop_window.h.)
 
 // Whether a GL_RENDERER string (or a text holding it) names software GL: llvmpipe, softpipe or
 // SwiftShader, where every pixel costs processor time.

@@ -13,7 +13,7 @@
 #include "platform/backends/gl/font.h"
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/gl/gl_shaders.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vl::gl {
 

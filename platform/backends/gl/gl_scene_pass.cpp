@@ -2,7 +2,7 @@
 // instanced batches, and the sky.
 
 #include "platform/backends/gl/gl_renderer_impl.h"
-#include "platform/engine_internal.h"
+#include "platform/engine/engine_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/audio.h"
-#include "platform/render.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/render.h"
 
 namespace vl {
 

@@ -15,7 +15,7 @@
 //
 // Everything here is plain arithmetic on values the window hands in; no SDL.
 
-#include "platform/math.h"
+#include "platform/base/math.h"
 
 namespace vl::desktop {
 

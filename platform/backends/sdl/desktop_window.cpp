@@ -11,7 +11,7 @@
 
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_controls.h"
-#include "platform/engine.h"
+#include "platform/engine/engine.h"
 
 namespace vl::desktop {
 
@@ -593,3 +593,21 @@ std::shared_ptr<const bool> DesktopWindow::contextAlive() const { return impl_->
 void* DesktopWindow::nativeWindow() const { return impl_->window; }
 
 }  // namespace vl::desktop
+
+namespace vl::gl {
+
+std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log) {
+    RendererOptions o;
+    o.contextAlive = window.contextAlive();
+    // Called only while the context is alive, so while the window exists.
+    o.drawableSize = [&window](int& w, int& h) {
+        w = window.drawableWidth();
+        h = window.drawableHeight();
+    };
+    o.shouldDraw = [&window] { return !window.minimised(); };
+    o.drawOnlyChanges = true;
+    o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
+    return makeGlRenderer(log, std::move(o));
+}
+
+}  // namespace vl::gl

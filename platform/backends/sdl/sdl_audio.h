@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/audio.h"
+#include "platform/engine/audio.h"
 
 namespace vl {
 class Log;

@@ -1,0 +1,247 @@
+#include "platform/net/asset_loader.h"
+#include "platform/base/text.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "platform/net/image_decode.h"
+#include "platform/base/log.h"
+#include "platform/base/texture.h"
+#include "platform/store/settings.h"
+
+namespace vl {
+
+namespace {
+
+constexpr const char* kIndexKey = "asset:index";
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::string textOf(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
+
+}  // namespace
+
+// ---- transports for tests and offline runs --------------------------------------------------------
+
+void OfflineTransport::start(AssetRequest, TransportDone done) { waiting_.push_back(std::move(done)); }
+
+void OfflineTransport::poll() {
+    std::vector<TransportDone> now;
+    now.swap(waiting_);
+    for (auto& done : now) done({false, 0, {}, "no network"});
+}
+
+void ScriptedTransport::start(AssetRequest request, TransportDone done) {
+    calls_.push_back({std::move(request), std::move(done), false});
+}
+
+size_t ScriptedTransport::pending() const {
+    return static_cast<size_t>(std::count_if(calls_.begin(), calls_.end(), [](const Call& c) { return !c.answered; }));
+}
+
+size_t ScriptedTransport::find(std::string_view url) const {
+    for (size_t i = 0; i < calls_.size(); ++i)
+        if (!calls_[i].answered && calls_[i].request.url == url) return i;
+    return calls_.size();
+}
+
+void ScriptedTransport::answer(size_t call, AssetResponse response) {
+    if (call >= calls_.size() || calls_[call].answered) return;
+    calls_[call].answered = true;
+    if (response.ok && calls_[call].request.maxBytes && response.body.size() > calls_[call].request.maxBytes)
+        response = {false, 0, {}, "reply larger than " + std::to_string(calls_[call].request.maxBytes) + " bytes"};
+    answers_.emplace_back(call, std::move(response));
+}
+
+void ScriptedTransport::poll() {
+    auto now = std::move(answers_);
+    answers_.clear();
+    for (auto& [call, response] : now) {
+        TransportDone done = std::move(calls_[call].done);
+        if (done) done(std::move(response));
+    }
+}
+
+// ---- helpers ----------------------------------------------------------------------------------------
+
+std::string encodeForm(const Form& form) {
+    auto encode = [](std::string& out, std::string_view s) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (unsigned char c : s) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                c == '_' || c == '~') {
+                out += static_cast<char>(c);
+            } else if (c == ' ') {
+                out += '+';
+            } else {
+                out += '%';
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            }
+        }
+    };
+    std::string out;
+    for (size_t i = 0; i < form.size(); ++i) {
+        if (i) out += '&';
+        encode(out, form[i].name);
+        out += '=';
+        encode(out, form[i].value);
+    }
+    return out;
+}
+
+bool isHttpsUrl(std::string_view url) {
+    if (url.size() > 2048 || !startsWithNoCase(url, "https://")) return false;
+    if (url.size() == 8 || url[8] == '/' || url[8] == '?' || url[8] == '#') return false;  // no host
+    return std::all_of(url.begin(), url.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
+// ---- the loader -------------------------------------------------------------------------------------
+
+AssetLoader::AssetLoader(Settings& settings, Log& log, std::unique_ptr<AssetTransport> transport)
+    : settings_(settings), log_(log), transport_(std::move(transport)), self_(std::make_shared<AssetLoader*>(this)) {}
+
+AssetLoader::~AssetLoader() { *self_ = nullptr; }
+
+void AssetLoader::setTransport(std::unique_ptr<AssetTransport> transport) { transport_ = std::move(transport); }
+
+int64_t AssetLoader::now() const {
+    if (clock_) return clock_();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+size_t AssetLoader::pending() const { return transport_->pending() + ready_.size(); }
+
+std::string AssetLoader::logUrl(std::string_view url) const {
+    // URLs may come from a server: printable ASCII only in the log, and not too much of it.
+    std::string out;
+    for (char c : url.substr(0, 200)) out += (c > 0x20 && c < 0x7f) ? c : '?';
+    if (url.size() > 200) out += "...";
+    return out;
+}
+
+void AssetLoader::remember(const std::string& key) {
+    std::string index = textOf(settings_.getBlob(kIndexKey).value_or(std::vector<uint8_t>{}));
+    size_t at = 0;
+    while (at < index.size()) {
+        const size_t end = std::min(index.find('\n', at), index.size());
+        if (std::string_view(index).substr(at, end - at) == key) return;
+        at = end + 1;
+    }
+    index += key;
+    index += '\n';
+    settings_.setBlob(kIndexKey, bytesOf(index), now());
+}
+
+void AssetLoader::store(const std::string& key, const std::string& bytes) {
+    remember(key);  // first, so the index never misses a stored entry
+    settings_.setBlob(key, bytesOf(bytes), now());
+}
+
+void AssetLoader::deleteAll() {
+    const std::string index = textOf(settings_.getBlob(kIndexKey).value_or(std::vector<uint8_t>{}));
+    size_t at = 0;
+    while (at < index.size()) {
+        const size_t end = std::min(index.find('\n', at), index.size());
+        if (end > at) settings_.deleteBlob(index.substr(at, end - at));
+        at = end + 1;
+    }
+    settings_.deleteBlob(kIndexKey);
+}
+
+void AssetLoader::fetchText(const std::string& url, const Form& form, bool backup, TextHandler onText) {
+    if (!isHttpsUrl(url)) {
+        log_.write("asset loader: refused " + logUrl(url) + ": only https URLs are fetched");
+        return;
+    }
+    AssetRequest request{url, true, encodeForm(form), kMaxTextBytes};
+    std::string key = "asset:text:" + url + " " + request.body;  // neither holds a space or a newline
+    std::weak_ptr<AssetLoader*> weak = self_;
+    transport_->start(std::move(request), [weak, url, key = std::move(key), backup, onText = std::move(onText)](
+                                              AssetResponse r) {
+        auto self = weak.lock();
+        if (self && *self) (*self)->textArrived(url, key, backup, onText, r);
+    });
+}
+
+void AssetLoader::textArrived(const std::string& url, const std::string& key, bool backup, const TextHandler& onText,
+                              const AssetResponse& r) {
+    const bool good = r.ok && r.status >= 200 && r.status < 300;
+    if (good) {
+        if (onText(r.body)) {
+            if (backup) store(key, r.body);
+            return;
+        }
+    } else {
+        const std::string why = r.ok ? "status " + std::to_string(r.status) : r.error;
+        std::optional<std::vector<uint8_t>> stored = backup ? settings_.getBlob(key) : std::nullopt;
+        log_.write("asset loader: request to " + logUrl(url) + " failed: " + why +
+                   (stored ? "; using the stored reply" : ""));
+        if (stored) onText(textOf(*stored));
+        return;
+    }
+    // The handler could not use the reply: the stored one, when there is one and it differs.
+    if (!backup) return;
+    std::optional<std::vector<uint8_t>> stored = settings_.getBlob(key);
+    if (stored && textOf(*stored) != r.body) onText(textOf(*stored));
+}
+
+void AssetLoader::fetchImage(const std::string& url, int64_t cacheSeconds, ImageHandler onImage) {
+    if (!isHttpsUrl(url)) {
+        log_.write("asset loader: refused " + logUrl(url) + ": only https URLs are fetched");
+        return;
+    }
+    std::string key = "asset:image:" + url;
+    if (std::optional<int64_t> at = settings_.blobStoredAt(key)) {
+        const int64_t age = now() - *at;
+        if (age >= 0 && age < cacheSeconds) {
+            if (std::optional<std::vector<uint8_t>> bytes = settings_.getBlob(key)) {
+                std::string error;
+                const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+                if (std::shared_ptr<Texture> t = decodeImage(view, error, kMaxImageSide, url)) {
+                    ready_.push_back([t, onImage = std::move(onImage)] { onImage(t); });
+                    return;
+                }
+                log_.write("asset loader: dropping the cached copy of " + logUrl(url) + ": " + error);
+                settings_.deleteBlob(key);
+            }
+        }
+    }
+    std::weak_ptr<AssetLoader*> weak = self_;
+    transport_->start({url, false, {}, kMaxImageBytes},
+                      [weak, url, key = std::move(key), onImage = std::move(onImage)](AssetResponse r) {
+                          auto self = weak.lock();
+                          if (self && *self) (*self)->imageArrived(url, key, onImage, r);
+                      });
+}
+
+void AssetLoader::imageArrived(const std::string& url, const std::string& key, const ImageHandler& onImage,
+                               const AssetResponse& r) {
+    if (!r.ok || r.status < 200 || r.status >= 300) {
+        log_.write("asset loader: request to " + logUrl(url) + " failed: " +
+                   (r.ok ? "status " + std::to_string(r.status) : r.error));
+        return;
+    }
+    std::string error;
+    std::shared_ptr<Texture> t = decodeImage(r.body, error, kMaxImageSide, url);
+    if (!t) {
+        log_.write("asset loader: image " + logUrl(url) + " refused: " + error);
+        return;
+    }
+    store(key, r.body);
+    onImage(std::move(t));
+}
+
+void AssetLoader::poll() {
+    transport_->poll();
+    // Only the hits queued before this poll: a handler that asks again waits for the next one.
+    for (size_t n = ready_.size(); n > 0 && !ready_.empty(); --n) {
+        std::function<void()> f = std::move(ready_.front());
+        ready_.pop_front();
+        f();
+    }
+}
+
+}  // namespace vl

@@ -1,0 +1,54 @@
+#pragma once
+// The network transport of the remote-asset loader: libcurl's multi interface, moved on by
+// poll() without ever waiting, so no frame waits on the network.
+//
+// Safe by default: https only, also for every redirect (at most maxRedirects of them);
+// certificates and host names verified against the system's trust store, plus the certificates
+// of extraCaFile when one is given (a self-hosted or test server); connect and total time-outs and
+// a low-speed cut-off (a server dripping a byte a second is dropped); the reply cut while it
+// arrives once it passes the request's maxBytes (chunked replies too); at most maxTransfers at
+// once, the others waiting in order. Name lookups run on libcurl's resolver thread.
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/net/asset_loader.h"
+
+namespace vl {
+
+class Log;
+
+struct CurlConfig {
+    long connectTimeoutMs = 10000;
+    long totalTimeoutMs = 30000;
+    long lowSpeedBytesPerSecond = 256;
+    long lowSpeedSeconds = 10;
+    long maxRedirects = 3;
+    size_t maxTransfers = 4;
+    std::string extraCaFile;  // PEM file of certificates to trust besides the system's
+    // The environment's extra CA file (VORLAND_EXTRA_CA_FILE); the rest stays as above.
+    static CurlConfig fromEnvironment();
+};
+
+class CurlTransport : public AssetTransport {
+public:
+    CurlTransport(Log& log, CurlConfig config = {});
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    void start(AssetRequest request, TransportDone done) override;
+    void poll() override;
+    size_t pending() const override;
+
+    // Whether libcurl and OpenSSL could be set up (a transport that could not fails every request).
+    bool usable() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vl
