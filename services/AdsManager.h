@@ -30,7 +30,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/services/ads.h"
+#include "platform/local/house_ads.h"
 #include "platform/engine/persistent_singleton.h"
 
 namespace vorland {

@@ -1,7 +1,7 @@
 // The desktop ads client: the studio's own house ads, drawn with the interface layer over the
 // game, with realistic load times.
 
-#include "platform/services/ads.h"
+#include "platform/local/house_ads.h"
 
 #include <array>
 #include <cmath>

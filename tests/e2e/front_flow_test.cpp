@@ -16,7 +16,7 @@
 #include "content/scenes.h"
 #include "content/templates.h"
 #include "frontend/carSelection.h"
-#include "platform/services/ads.h"
+#include "platform/local/house_ads.h"
 #include "platform/engine/engine.h"
 #include "run/GamePlayController.h"
 #include "run/playerCarControl.h"

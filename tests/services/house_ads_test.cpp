@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/services/ads.h"
+#include "platform/local/house_ads.h"
 #include "services/AdsManager.h"
 
 using namespace vorland;

@@ -16,7 +16,7 @@
 #include "content/scenes.h"
 #include "content/services_gallery.h"
 #include "platform/net/asset_loader.h"
-#include "platform/services/ads.h"
+#include "platform/local/house_ads.h"
 #include "platform/backends/gl/font.h"
 #include "platform/engine/engine.h"
 #include "platform/base/log.h"
