@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/engine/physics.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"
 #include "run/trafficCar.h"

@@ -14,6 +14,9 @@
 
 #include "app/command_line.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+#include "platform/store/settings.h"
 
 namespace vorland {
 

@@ -13,7 +13,10 @@
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
 #include "platform/backends/sdl/sdl_audio.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/store/settings.h"
 
 namespace vorland {
 

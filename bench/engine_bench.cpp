@@ -15,6 +15,8 @@
 #include <new>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};  // this benchmark program's own instrument, not game state

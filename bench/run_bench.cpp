@@ -20,11 +20,13 @@
 #include <new>
 
 #include "app/autopilot.h"
-#include "platform/engine/engine_internal.h"
 #include "content/run_layout.h"
 #include "content/scenes.h"
 #include "frontend/carSelection.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/engine_internal.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "run/GamePlayController.h"
 
 // Every heap allocation of the process is counted, the C++ ones and those of the C libraries

@@ -30,11 +30,13 @@
 
 #include <sys/resource.h>
 
-#include "platform/backends/gl/gl_renderer.h"
-#include "platform/backends/sdl/desktop_window.h"
 #include "app/autopilot.h"
 #include "content/scenes.h"
+#include "platform/backends/gl/gl_renderer.h"
+#include "platform/backends/sdl/desktop_window.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "content/run_layout.h"
 #include "content/templates.h"
 #include "content/vehicle_kit.h"
+#include "platform/engine/physics.h"
 #include "run/playerCarControl.h"
 
 namespace vorland::content {

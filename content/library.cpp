@@ -2,6 +2,8 @@
 
 #include "content/sounds.h"
 #include "content/textures.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/render.h"
 
 namespace vorland::content {
 

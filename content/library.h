@@ -8,7 +8,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 
 namespace vorland::content {
 

@@ -26,6 +26,10 @@
 #include "frontend/freeCoinsADpromotion.h"
 #include "frontend/levelSelection.h"
 #include "frontend/tweens.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 namespace vorland::content {
 

@@ -43,6 +43,7 @@
 #include <string_view>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 
 namespace vorland::content {
 

@@ -10,6 +10,8 @@
 #include "frontend/OptionsOpener.h"
 #include "frontend/OptionsPanel.h"
 #include "frontend/tweens.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "platform/engine/shown_text.h"
 
 namespace vorland::content {

@@ -8,6 +8,8 @@
 #include "content/library.h"
 #include "content/meshes.h"
 #include "content/templates.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "run/Destroyer.h"
 #include "run/coinControl.h"
 

@@ -8,14 +8,16 @@
 #include "content/interface_layout.h"
 #include "content/library.h"
 #include "content/meshes.h"
+#include "content/options_panel.h"
 #include "content/run_layout.h"
 #include "content/textures.h"
-#include "content/options_panel.h"
 #include "hud/EndScoreDisplayer.h"
-#include "hud/PersonalBest.h"
 #include "hud/NitrousIndicator.h"
+#include "hud/PersonalBest.h"
 #include "hud/TiltTuto.h"
 #include "hud/UIControl.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace vorland::content {
 

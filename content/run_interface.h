@@ -30,6 +30,7 @@
 // (468 x 60 of the interface layer's 720-unit height).
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 class UIControl;

@@ -10,6 +10,8 @@
 #include "content/textures.h"
 #include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/render.h"
 #include "run/GamePlayController.h"
 #include "run/carCamera.h"
 

@@ -12,6 +12,8 @@
 #include "content/run_layout.h"
 #include "content/templates.h"
 #include "content/textures.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "run/Destroyer.h"
 #include "run/RoadGenerator.h"
 #include "run/rockRotate.h"

@@ -5,6 +5,8 @@
 
 #include "content/interface_palette.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "platform/engine/ui_art.h"
 #include "services/ServicesGallery.h"
 

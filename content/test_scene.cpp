@@ -4,6 +4,10 @@
 #include <memory>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+#include "platform/store/settings.h"
 
 namespace vorland {
 

@@ -4,6 +4,7 @@
 #include "content/library.h"
 #include "content/templates.h"
 #include "content/vehicle_kit.h"
+#include "platform/engine/physics.h"
 #include "run/JustOneHeavyVechileOnScene.h"
 #include "run/trafficCar.h"
 

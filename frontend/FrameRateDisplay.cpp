@@ -1,4 +1,5 @@
 #include "frontend/FrameRateDisplay.h"
+#include "platform/engine/ui.h"
 
 #include <cmath>
 #include <string>

@@ -5,6 +5,8 @@
 
 #include "frontend/FrameRateDisplay.h"
 #include "frontend/SoundController.h"
+#include "platform/engine/audio.h"
+#include "platform/store/settings.h"
 
 namespace vorland {
 

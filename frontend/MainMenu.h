@@ -34,6 +34,8 @@
 #include "frontend/MenuButtons.h"
 #include "frontend/ShareService.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

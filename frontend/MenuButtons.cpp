@@ -3,6 +3,9 @@
 #include <string>
 
 #include "frontend/SoundController.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 namespace vorland::menu {
 

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace vorland::menu {
 

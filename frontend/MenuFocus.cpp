@@ -1,4 +1,6 @@
 #include "frontend/MenuFocus.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 #include <algorithm>
 #include <cmath>

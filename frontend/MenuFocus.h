@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

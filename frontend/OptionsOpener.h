@@ -5,6 +5,8 @@
 // press and release; "Options" is no name of theirs, so they do nothing with it.
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

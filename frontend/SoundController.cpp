@@ -1,6 +1,7 @@
 #include "frontend/SoundController.h"
 
 #include "frontend/GameOptions.h"
+#include "platform/engine/audio.h"
 
 namespace vorland {
 

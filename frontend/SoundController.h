@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
 
 namespace vorland {

@@ -1,6 +1,7 @@
 #include "frontend/SpalshScreen.h"
 
 #include "platform/engine/persistent_singleton.h"
+#include "platform/engine/tween.h"
 #include "services/AdsManager.h"
 
 namespace vorland {

@@ -1,6 +1,7 @@
 #include "frontend/StorePanel.h"
 
 #include "frontend/MenuButtons.h"
+#include "platform/engine/physics.h"
 
 namespace vorland {
 

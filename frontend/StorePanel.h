@@ -7,6 +7,7 @@
 // goes down, does not also see it.
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

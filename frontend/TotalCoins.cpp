@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/engine/shown_text.h"
+#include "platform/store/settings.h"
 
 namespace vorland {
 

@@ -5,7 +5,9 @@
 #include "frontend/MenuButtons.h"
 #include "frontend/TotalCoins.h"
 #include "frontend/carSelection.h"
+#include "platform/engine/physics.h"
 #include "platform/engine/shown_text.h"
+#include "platform/store/settings.h"
 
 namespace vorland {
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

@@ -3,6 +3,7 @@
 #include "frontend/TotalCoins.h"
 #include "frontend/buyPopUP.h"
 #include "platform/engine/shown_text.h"
+#include "platform/store/settings.h"
 
 namespace vorland {
 

@@ -36,6 +36,8 @@
 
 #include "frontend/MenuButtons.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

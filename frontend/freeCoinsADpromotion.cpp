@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frontend/MenuButtons.h"
+#include "platform/engine/physics.h"
 
 namespace vorland {
 

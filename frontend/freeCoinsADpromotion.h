@@ -10,6 +10,7 @@
 // (carSelectionMenu) and closes this panel. There is no press handler.
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

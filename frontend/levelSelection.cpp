@@ -1,6 +1,7 @@
 #include "frontend/levelSelection.h"
 
 #include "frontend/MenuButtons.h"
+#include "platform/engine/tween.h"
 
 namespace vorland {
 

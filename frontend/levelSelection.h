@@ -16,6 +16,8 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

@@ -1,6 +1,7 @@
 #include "frontend/tweens.h"
 
 #include "frontend/SoundController.h"
+#include "platform/engine/tween.h"
 
 namespace vorland {
 

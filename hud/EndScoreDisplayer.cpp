@@ -5,6 +5,8 @@
 #include "frontend/SoundController.h"
 #include "frontend/TotalCoins.h"
 #include "platform/engine/shown_text.h"
+#include "platform/engine/tween.h"
+#include "platform/store/settings.h"
 #include "run/GamePlayController.h"
 #include "services/AdsManager.h"
 

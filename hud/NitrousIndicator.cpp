@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine/shown_text.h"
+#include "platform/engine/tween.h"
 #include "run/playerCarControl.h"
 
 namespace vorland {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 #include "run/RunState.h"
 
 namespace vorland {

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "platform/engine/render.h"
 #include "platform/engine/shown_text.h"
+#include "platform/store/settings.h"
 #include "run/GamePlayController.h"
 
 namespace vorland {

@@ -1,4 +1,6 @@
 #include "hud/TiltTuto.h"
+#include "platform/engine/tween.h"
+#include "platform/store/settings.h"
 
 #include <cstdint>
 

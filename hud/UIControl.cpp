@@ -6,6 +6,9 @@
 
 #include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "run/GamePlayController.h"
 #include "run/playerCarControl.h"
 

@@ -42,6 +42,8 @@
 #include <memory>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "run/RunState.h"
 
 namespace vorland {

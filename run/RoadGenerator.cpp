@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/engine/physics.h"
+#include "platform/store/settings.h"
 #include "run/playerCarControl.h"
 
 namespace vorland {

@@ -1,6 +1,7 @@
 #include "run/coinControl.h"
 
 #include "frontend/SoundController.h"
+#include "platform/engine/physics.h"
 #include "run/playerCarControl.h"
 
 namespace vorland {

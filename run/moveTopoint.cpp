@@ -1,4 +1,6 @@
 #include "run/moveTopoint.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 #include <algorithm>
 #include <charconv>

@@ -6,6 +6,10 @@
 
 #include "frontend/GameOptions.h"
 #include "frontend/SoundController.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/tween.h"
 #include "run/GamePlayController.h"
 #include "run/carCamera.h"
 #include "run/coinControl.h"

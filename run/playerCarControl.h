@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "run/RunState.h"
 
 namespace vorland {

@@ -1,4 +1,5 @@
 #include "run/scrollUv.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

@@ -1,5 +1,6 @@
 #include "run/trafficCar.h"
 
+#include "platform/engine/physics.h"
 #include "run/playerCarControl.h"
 
 namespace vorland {

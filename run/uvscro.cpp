@@ -1,4 +1,5 @@
 #include "run/uvscro.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 

@@ -1,4 +1,5 @@
 #include "services/AppCard.h"
+#include "platform/engine/ui.h"
 
 namespace vorland {
 

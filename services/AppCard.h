@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
 #include "services/MoreAppsData.h"
 
 namespace vorland {

@@ -1,4 +1,5 @@
 #include "services/ButtonRow.h"
+#include "platform/engine/ui.h"
 
 namespace vorland {
 

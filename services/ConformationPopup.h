@@ -4,6 +4,7 @@
 // fields are set in the template; KX_Popup reads them. It has no behaviour of its own.
 
 #include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
 
 namespace vorland {
 

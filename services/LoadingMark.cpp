@@ -1,4 +1,5 @@
 #include "services/LoadingMark.h"
+#include "platform/engine/ui.h"
 
 #include <cmath>
 

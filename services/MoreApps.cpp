@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+#include "platform/net/asset_loader.h"
+#include "platform/store/settings.h"
 #include "services/AppCard.h"
 #include "services/AppCardPool.h"
 

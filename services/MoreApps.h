@@ -46,6 +46,7 @@
 #include <string_view>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
 #include "services/MoreAppsData.h"
 
 namespace vorland {

@@ -1,5 +1,6 @@
 #include "services/SSTools.h"
 
+#include "platform/engine/ui.h"
 #include "platform/engine/ui_art.h"
 
 namespace vorland {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
 
 namespace vorland {
 

@@ -1,7 +1,14 @@
 // The engine: handles, construction and shutdown, the class table and the frame.
 
 #include "platform/engine/engine.h"
+#include "platform/engine/audio.h"
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/tween.h"
+#include "platform/engine/ui.h"
+#include "platform/net/asset_loader.h"
+#include "platform/store/settings.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -34,24 +34,35 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/input.h"
+#include "platform/base/log.h"
+#include "platform/base/random.h"
+#include "platform/base/time.h"
 #include "platform/engine/application.h"
-#include "platform/net/asset_loader.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/component.h"
 #include "platform/engine/event.h"
 #include "platform/engine/game_object.h"
-#include "platform/base/input.h"
-#include "platform/base/log.h"
 #include "platform/engine/physics.h"
-#include "platform/base/random.h"
 #include "platform/engine/render.h"
 #include "platform/engine/scene.h"
-#include "platform/store/settings.h"
-#include "platform/base/time.h"
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
+#include "platform/net/asset_loader.h"
+#include "platform/store/settings.h"
 
 namespace vl {
+
+// The subsystems, each behind its own header: include the one you use (render.h for the
+// renderer, ui.h for the interface layer, and so on), so a change inside one rebuilds only its
+// users.
+class AssetLoader;
+class Audio;
+class Physics;
+class Renderer;
+class Settings;
+class Tweens;
+class UiSystem;
 
 struct EngineOptions {
     uint64_t seed = 0;

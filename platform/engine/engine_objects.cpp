@@ -3,6 +3,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/physics.h"
 
 #include <algorithm>
 

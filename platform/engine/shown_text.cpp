@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 namespace vl {
 

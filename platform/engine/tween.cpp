@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 namespace vl {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 
 namespace vl {
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
 
 namespace vl {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 namespace vl {
 

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
-#include "platform/local/game_services_store.h"
+#include "platform/engine/ui.h"
 #include "platform/engine/ui_art.h"
+#include "platform/local/game_services_store.h"
+#include "platform/store/settings.h"
 
 namespace vl {
 

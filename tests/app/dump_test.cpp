@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+#include "platform/store/settings.h"
 
 namespace vorland {
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 
 namespace vorland {
 namespace {

@@ -9,6 +9,8 @@
 
 #include "frontend/freeCoinsADpromotion.h"
 #include "menu_fixture.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/physics.h"
 
 using fronttest::Menu;
 

@@ -11,6 +11,8 @@
 #include "frontend/buyPopUP.h"
 #include "frontend/carSelection.h"
 #include "menu_fixture.h"
+#include "platform/engine/render.h"
+#include "platform/store/settings.h"
 
 using namespace vorland;
 using fronttest::Menu;

@@ -11,6 +11,7 @@
 #include "frontend/LoadingSpin.h"
 #include "frontend/levelSelection.h"
 #include "menu_fixture.h"
+#include "platform/engine/audio.h"
 
 using namespace vorland;
 using fronttest::Menu;

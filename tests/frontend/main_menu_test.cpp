@@ -15,6 +15,9 @@
 #include "frontend/ShareService.h"
 #include "frontend/StoreListing.h"
 #include "menu_fixture.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 using namespace vorland;
 using fronttest::Menu;

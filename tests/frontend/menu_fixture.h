@@ -12,6 +12,9 @@
 #include "content/scenes.h"
 #include "frontend/carSelection.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/store/settings.h"
 
 namespace fronttest {
 

@@ -8,6 +8,7 @@
 
 #include "frontend/TotalCoins.h"
 #include "menu_fixture.h"
+#include "platform/store/settings.h"
 
 using fronttest::Menu;
 

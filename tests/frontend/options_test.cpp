@@ -14,6 +14,8 @@
 #include "frontend/OptionsPanel.h"
 #include "frontend/SoundController.h"
 #include "menu_fixture.h"
+#include "platform/engine/ui.h"
+#include "platform/store/settings.h"
 
 using namespace vorland;
 using fronttest::Menu;

@@ -8,6 +8,7 @@
 #include "frontend/SoundController.h"
 #include "frontend/tweens.h"
 #include "menu_fixture.h"
+#include "platform/engine/audio.h"
 
 using namespace vorland;
 

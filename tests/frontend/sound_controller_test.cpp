@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/SoundController.h"
+#include "platform/engine/audio.h"
 
 using namespace vorland;
 

@@ -6,9 +6,10 @@
 #include <memory>
 
 #include "content/scenes.h"
+#include "menu_fixture.h"
+#include "platform/engine/render.h"
 #include "platform/services/ads.h"
 #include "services/AdsManager.h"
-#include "menu_fixture.h"
 
 namespace {
 

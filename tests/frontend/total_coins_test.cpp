@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "frontend/TotalCoins.h"
+#include "platform/engine/render.h"
+#include "platform/store/settings.h"
 
 using namespace vorland;
 

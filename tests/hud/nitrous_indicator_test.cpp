@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hud/NitrousIndicator.h"
+#include "platform/engine/render.h"
 #include "run/playerCarControl.h"
 
 using namespace vorland;

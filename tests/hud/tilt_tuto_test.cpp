@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "hud/TiltTuto.h"
+#include "platform/store/settings.h"
 #include "run/run_helpers.h"
 
 using namespace vorland;

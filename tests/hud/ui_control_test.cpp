@@ -6,12 +6,16 @@
 #include <string>
 
 #include "content/run_interface.h"
+#include "frontend/ShareService.h"
 #include "frontend/SoundController.h"
+#include "frontend/StoreListing.h"
 #include "hud/NitrousIndicator.h"
 #include "hud/TiltTuto.h"
 #include "hud/UIControl.h"
-#include "frontend/ShareService.h"
-#include "frontend/StoreListing.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+#include "platform/store/settings.h"
 #include "run/GamePlayController.h"
 #include "run/playerCarControl.h"
 #include "run/run_helpers.h"

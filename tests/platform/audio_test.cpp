@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
 
 using namespace vl;

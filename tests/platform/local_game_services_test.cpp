@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
 #include "platform/local/local_game_services.h"
+#include "platform/store/settings.h"
 
 namespace fs = std::filesystem;
 using namespace vl;

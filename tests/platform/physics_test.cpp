@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
 
 using namespace vl;
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 #include "platform/engine/shown_text.h"
+#include "platform/engine/ui.h"
 
 namespace {
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/tween.h"
+#include "platform/engine/ui.h"
 
 using namespace vl;
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 using namespace vl;
 

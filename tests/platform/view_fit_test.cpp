@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/view_anchor.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/render.h"
+#include "platform/engine/tween.h"
 #include "run/GamePlayController.h"
 #include "run/carCamera.h"
 #include "run/rockRotate.h"

@@ -4,6 +4,8 @@
 
 #include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
+#include "platform/engine/audio.h"
+#include "platform/engine/physics.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"
 #include "run_helpers.h"

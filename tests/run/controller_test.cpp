@@ -7,6 +7,9 @@
 
 #include "frontend/carSelection.h"
 #include "hud/NitrousIndicator.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/tween.h"
 #include "run/GamePlayController.h"
 #include "run/JustOneHeavyVechileOnScene.h"
 #include "run/RoadGenerator.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "run/moveTopoint.h"
 #include "run_helpers.h"
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/physics.h"
+#include "platform/store/settings.h"
 #include "run/RoadGenerator.h"
 #include "run/playerCarControl.h"
 #include "run_helpers.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 #include "run/playerCarControl.h"
 
 namespace runtest {

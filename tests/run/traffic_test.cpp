@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "run/Destroyer.h"
 #include "run/GamePlayController.h"
 #include "run/JustOneHeavyVechileOnScene.h"

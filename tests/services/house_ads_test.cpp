@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "platform/local/house_ads.h"
 #include "services/AdsManager.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/ui.h"
 #include "services/KX_HUD.h"
 #include "services_fixture.h"
 

@@ -1,4 +1,8 @@
 #include "services/more_apps_fixture.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
+#include "platform/net/asset_loader.h"
 
 #include <zlib.h>
 

@@ -11,6 +11,7 @@
 
 #include "content/scenes.h"
 #include "platform/engine/engine.h"
+#include "platform/net/asset_loader.h"
 #include "services/AppCard.h"
 #include "services/AppCardPool.h"
 #include "services/MoreApps.h"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/store/settings.h"
 #include "services/more_apps_fixture.h"
 
 using namespace moretest;

@@ -8,6 +8,7 @@
 
 #include "content/kx_templates.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/ui.h"
 
 namespace vorland::testing {
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "services/SSTools.h"
 #include "services_fixture.h"
 

@@ -2,6 +2,7 @@
 // a big letter's stem is one or two pixels of blend, not the blur of a small bitmap scaled up.
 
 #include "platform/backends/gl/font.h"
+#include "platform/engine/ui.h"
 #include "window_fixture.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "content/scenes.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "window_fixture.h"
 
 namespace {

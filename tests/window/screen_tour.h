@@ -15,12 +15,15 @@
 
 #include "content/scenes.h"
 #include "content/services_gallery.h"
-#include "platform/net/asset_loader.h"
-#include "platform/local/house_ads.h"
 #include "platform/backends/gl/font.h"
-#include "platform/engine/engine.h"
 #include "platform/base/log.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/physics.h"
+#include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "platform/local/house_ads.h"
+#include "platform/net/asset_loader.h"
+#include "platform/store/settings.h"
 #include "run/GamePlayController.h"
 #include "services/MoreApps.h"
 

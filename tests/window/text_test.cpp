@@ -1,6 +1,8 @@
 // Text: the font atlas and layout, world-space text meshes and the interface layer on screen.
 
 #include "platform/backends/gl/font.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 #include "window_fixture.h"
 
 namespace {

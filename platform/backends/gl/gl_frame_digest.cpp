@@ -5,6 +5,8 @@
 // drawing a 1280x720 frame on software GL costs milliseconds.
 
 #include "platform/backends/gl/gl_renderer_impl.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,6 +3,8 @@
 
 #include "platform/backends/gl/gl_renderer_impl.h"
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,6 +14,8 @@
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/gl/gl_shaders.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 namespace vl::gl {
 
