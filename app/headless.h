@@ -19,9 +19,10 @@
 namespace vorland {
 
 // Exit status: 0 when the run stopped normally; 128 + the signal's number when a signal stopped
-// it (as a shell reports a process a signal ended); 1 for a bad or unreadable script, a script entry
-// that cannot be applied, or a dump that cannot be written; 2 for an unknown --scene. `dataDir`
-// is the folder already chosen for settings and the log (empty: in memory, no log file).
+// it (as a shell reports a process a signal ended); 1 for a bad or unreadable script, a script
+// entry that cannot be applied, or a dump that cannot be written; 2 for an unknown --scene.
+// `dataDir` is the folder already chosen for settings and the log (empty: in memory, no log
+// file).
 // Messages go to err.
 int runHeadless(const CommandLine& options, const std::string& dataDir, std::FILE* err);
 

@@ -43,7 +43,8 @@ QuitSignals::QuitSignals(vl::Log& log) {
     const sigset_t set = quitSet();
     fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (fd_ < 0) {
-        log.write(std::string("signals: cannot read quit signals (") + std::strerror(errno) +
+        const int why = errno;
+        log.write(std::string("signals: cannot read quit signals (") + std::strerror(why) +
                   "); SIGTERM, SIGINT and SIGHUP end the game at once");
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }

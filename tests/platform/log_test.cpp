@@ -61,7 +61,8 @@ TEST_F(LogFolder, AnEntryIsOneBoundedLineOfPrintableText) {
         {"newlines become spaces", "two\nlines\r\n", "two lines  "},
         {"control bytes escaped", "red \x1b[31mtext\x07\tend", "red \\x1B[31mtext\\x07\\x09end"},
         {"NUL and DEL escaped", "a\0b\x7f"s, "a\\x00b\\x7F"},
-        {"valid UTF-8 kept", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9f\x9a\x97", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9f\x9a\x97"},
+        {"valid UTF-8 kept", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9f\x9a\x97",
+         "Gr\xc3\xbc\xc3\x9f" "e \xe2\x9c\x93 \xf0\x9f\x9a\x97"},
         {"bytes that are not UTF-8 escaped", "\xff\xfe|\xc0\xaf|\x80|\xed\xa0\x80|\xf4\x90\x80\x80|\xe2\x9c",
          "\\xFF\\xFE|\\xC0\\xAF|\\x80|\\xED\\xA0\\x80|\\xF4\\x90\\x80\\x80|\\xE2\\x9C"},
         {"C1 controls and text reordering escaped", "x\xc2\x9b" "2J y\xe2\x80\xae" "z\xe2\x80\xa8",
@@ -137,7 +138,8 @@ TEST_F(LogFolder, TheFileIsRotatedAtItsSizeKeepingOneOlderFile) {
         for (uint64_t i = 0; i < 3 * lines; ++i) log.write(line);
         EXPECT_LE(fs::file_size(file) + fs::file_size(older), 2 * max + 2000);
         EXPECT_FALSE(fs::exists(dir_ / "vorland.log.2"));
-        EXPECT_EQ(readFile(older).find("first of the new file"), std::string::npos) << "the older file was not replaced";
+        EXPECT_EQ(readFile(older).find("first of the new file"), std::string::npos)
+            << "the older file was not replaced";
     }
     {
         // A file already past the size when the game starts is moved aside at once.
