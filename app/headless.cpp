@@ -6,6 +6,7 @@
 
 #include "app/dump.h"
 #include "app/network.h"
+#include "app/quit_signals.h"
 #include "app/scenes.h"
 #include "app/script.h"
 #include "platform/engine/engine.h"
@@ -49,10 +50,16 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
     engine->app().developerKeys = true;
     if (!startScenes(*engine, options, err)) return 2;
     Autopilot pilot;
+    QuitSignals signals(engine->log());
+    int signal = 0;
 
     size_t next = 0;
     const auto& events = script.events;
     for (uint64_t frame = 0;; ++frame) {
+        if ((signal = signals.take()) != 0) {
+            engine->log().write("quitting on " + signalName(signal));
+            break;
+        }
         bool quit = false;
         for (; next < events.size() && events[next].frame == frame && !quit; ++next) {
             const ScriptEvent& ev = events[next];
@@ -77,7 +84,7 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
         if (engine->quitRequested()) break;
     }
 
-    int status = 0;
+    int status = signal != 0 ? 128 + signal : 0;
     if (!options.dumpPath.empty()) {
         std::string error;
         if (!writeDump(*engine, options.dumpPath, error)) {

@@ -6,9 +6,13 @@
 
 #include "app/command_line.h"
 #include "app/headless.h"
+#include "app/quit_signals.h"
 #include "app/windowed.h"
 
 int main(int argc, char** argv) {
+    // Before any thread exists, so every thread inherits the mask: the runner reads these
+    // signals once a frame and quits as the game's own quit does.
+    vorland::blockQuitSignals();
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const vorland::ParseResult parsed = vorland::parseCommandLine(args);
     if (!parsed.ok()) {

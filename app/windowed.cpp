@@ -4,6 +4,7 @@
 
 #include "app/autopilot.h"
 #include "app/network.h"
+#include "app/quit_signals.h"
 #include "app/run_seed.h"
 #include "app/scenes.h"
 #include "app/window_options.h"
@@ -76,9 +77,17 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
 
     Autopilot pilot;
     WindowOptionsSync windowOptions;  // the player's fullscreen, frame cap and key ramp
+    QuitSignals signals(engine->log());
+    int signal = 0;
     uint64_t frames = 0;
     while (!engine->quitRequested() && !window.quitRequested()) {
         if (options.frames && frames >= *options.frames) break;
+        // A quit signal is the game's own quit: the same way out of the loop as closing the window.
+        if ((signal = signals.take()) != 0) {
+            engine->log().write("quitting on " + signalName(signal));
+            engine->quit();
+            break;
+        }
         const float dt = window.waitForNextFrame();
         window.pumpEvents(*engine, dt);
         if (options.autopilot) pilot.drive(*engine);
@@ -100,7 +109,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     engine->audio().setBackend(nullptr);
     engine->renderer().setBackend(nullptr);
     window.close();
-    return 0;
+    return signal != 0 ? 128 + signal : 0;
 }
 
 }  // namespace vorland

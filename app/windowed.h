@@ -24,7 +24,11 @@ constexpr int kMinWindowHeight = 360;
 // and the lane lines are smooth by their texture.
 constexpr int kGpuSamples = 4;
 
-// Exit status: 0 when the game quit; 1 when no window could be opened; 2 for an unknown --scene.
+// SIGTERM, SIGINT and SIGHUP quit as closing the window does, with one log line naming the
+// signal (app/quit_signals.h).
+//
+// Exit status: 0 when the game quit; 128 + the signal's number when a signal made it quit; 1 when
+// no window could be opened; 2 for an unknown --scene.
 int runWindowed(const CommandLine& options, const std::string& dataDir, std::FILE* err);
 
 }  // namespace vorland
