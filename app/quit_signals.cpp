@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/log.h"
+#include "platform/base/log.h"
 
 namespace vorland {
 

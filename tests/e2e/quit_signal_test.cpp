@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/application.h"
-#include "platform/log.h"
+#include "platform/engine/application.h"
+#include "platform/base/log.h"
 
 extern char** environ;
 
