@@ -9,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 exe="$(realpath "${1:-build}/vorland")"
 command -v strace >/dev/null || { echo "purchase_safety.sh: strace is needed" >&2; exit 1; }
+# LeakSanitizer cannot run under ptrace: a sanitized build is traced without it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
