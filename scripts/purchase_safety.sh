@@ -46,8 +46,8 @@ bad=0
 kills=0
 for ((n = before + 1; n <= total; n++)); do
     rm -rf "$work/data"
-    (strace -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=KILL:when="$n" \
-        "$exe" "${run[@]}" --data-dir "$work/data") >/dev/null 2>&1 || true
+    { strace -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=KILL:when="$n" \
+        "$exe" "${run[@]}" --data-dir "$work/data" >/dev/null 2>&1; } 2>/dev/null || true
     kills=$((kills + 1))
     read -r coins car < <(stored "$work/data")
     if [[ "$car" == 1 && "$coins" == 998999 ]] || [[ "$car" == 0 && "$coins" == 999999 ]]; then
