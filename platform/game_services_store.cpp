@@ -97,7 +97,9 @@ StoreStatus GameServicesStore::boards(std::vector<Board>& out) {
     if (!s.ok()) return fail();
     size_t skipped = 0;
     int rc;
+    rowsRead_ = 0;
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        ++rowsRead_;
         std::string board, player;
         if (!readId(s.get(), 0, board) || sqlite3_column_type(s.get(), 1) != SQLITE_TEXT ||
             sqlite3_column_type(s.get(), 2) != SQLITE_INTEGER || sqlite3_column_int64(s.get(), 2) < 0) {

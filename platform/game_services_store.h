@@ -93,6 +93,8 @@ public:
     StoreStatus unlock(const std::string& id, const std::string& player);
 
     StoreStatus boards(std::vector<Board>& out);
+    // Rows of the database the last boards() stepped through (tests and benches).
+    size_t rowsRead() const { return rowsRead_; }
 
     StoreStatus achievements(const std::string& player, std::vector<Unlocked>& out);
 
@@ -139,6 +141,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string error_;
     std::string warned_;
+    size_t rowsRead_ = 0;
 };
 
 }  // namespace vl
