@@ -123,6 +123,32 @@ void BM_OpenTheLeaderboardScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTheLeaderboardScreen)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The first request on a database of a million scores stored before the screen's index existed:
+// the index is made then, once.
+void BM_FirstRequestMakesTheIndexOverAMillionScores(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder f;
+        auto g = std::make_unique<Game>(f.path);
+        {
+            sqlite3* c = nullptr;
+            sqlite3_open(f.db().c_str(), &c);
+            sqlite3_exec(c,
+                         "CREATE TABLE gs_scores(leaderboard BLOB NOT NULL, player TEXT NOT NULL, score INTEGER NOT NULL, "
+                         "context INTEGER NOT NULL, updated_at INTEGER NOT NULL, PRIMARY KEY(leaderboard, player));"
+                         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) "
+                         "INSERT INTO gs_scores SELECT CAST('Leaderboard ID' AS BLOB), 'player' || i, (i * 7919) % 500000, "
+                         "0, 0 FROM n",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(c);
+        }
+        state.ResumeTiming();
+        g->submit("Leaderboard ID", 1);
+        while (g->outstanding > 0) g->e.frame(kFrame);
+    }
+}
+BENCHMARK(BM_FirstRequestMakesTheIndexOverAMillionScores)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_FrameUnderAWriteLockWith15Queued(benchmark::State& state) {
     Folder f;
     Game g(f.path);
