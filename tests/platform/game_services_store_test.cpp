@@ -316,41 +316,47 @@ TEST_F(GameServicesStoreTest, TheDatabaseRemovedDuringTheRunTakesNoScoreWithIt) 
     }
 }
 
-// The database made read-only for a while: SQLite made its -shm with that mode, and it stays
-// read-only after the player makes the database writable again. The store makes it writable too
-// (in the run that repairs the file, and in the next one) and loses nothing.
+// The database made read-only for a while: a connection that read it then made its -shm with
+// that mode (SQLite gives it the database's), and the -shm stays read-only after the player makes
+// the database writable again. The store makes it writable too, in the run that repairs the file
+// and in the next one, and loses nothing.
 TEST_F(GameServicesStoreTest, AStaleReadOnlyShmDoesNotKeepARepairedDatabaseReadOnly) {
     AsPlayer player(dir);
     if (!player.ok()) GTEST_SKIP() << "cannot run as an ordinary player";
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     for (bool duringTheRun : {true, false}) {
-        SCOPED_TRACE(duringTheRun ? "repaired during the run" : "repaired after the run");
-        const fs::path folder = dir / (duringTheRun ? "during" : "after");
+        SCOPED_TRACE(duringTheRun ? "repaired during the run" : "repaired before the next run");
+        const fs::path folder = dir / (duringTheRun ? "during" : "next");
         fs::create_directories(folder);
         LocalGameServicesConfig c;
-        c.databasePath = (folder / "scores.db").string();  // the store's own file: only its connection uses it
+        c.databasePath = (folder / "scores.db").string();  // a file of its own: only the store's connection uses it
         {
             Process first(folder, "alice", c);
             ASSERT_TRUE(first.signIn());
             ASSERT_TRUE(first.submit("highway", 100).success);
         }
-        fs::permissions(c.databasePath, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        ASSERT_TRUE(exec(c.databasePath, "PRAGMA journal_mode=WAL"));  // as the settings keep the game's file
+        fs::permissions(c.databasePath, readOnly);
         {
-            Process readOnly(folder, "alice", c);
-            ASSERT_TRUE(readOnly.signIn());
-            EXPECT_EQ(readOnly.submit("highway", 200).error.message, "Kept on this device");
-            EXPECT_EQ(readOnly.read("highway").score.value, 200);
-            ASSERT_EQ(modeOf(c.databasePath + "-shm"), 0444u);
-            if (duringTheRun) {
-                fs::permissions(c.databasePath, fs::perms::owner_write, fs::perm_options::add);
-                for (int frame = 0; frame < 2 * GameServicesStore::kRetryFrames; ++frame) readOnly.e.frame(kFrame);
-                EXPECT_EQ(stored(c.databasePath, "alice").score("highway"), 200);
-                EXPECT_TRUE(readOnly.submit("city", 5).success);
-            }
+            // Read while it is read-only, as the settings' read-only open does.
+            sqlite3* reader = nullptr;
+            sqlite3_open_v2(c.databasePath.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_exec(reader, "SELECT COUNT(*) FROM gs_scores", nullptr, nullptr, nullptr);
+            sqlite3_close(reader);
         }
-        if (!duringTheRun) {
+        ASSERT_EQ(modeOf(c.databasePath + "-shm"), 0444u);
+        if (duringTheRun) {
+            Process p(folder, "alice", c);
+            ASSERT_TRUE(p.signIn());
+            EXPECT_EQ(p.submit("highway", 200).error.message, "Kept on this device");
+            EXPECT_EQ(p.read("highway").score.value, 200);
+            fs::permissions(c.databasePath, fs::perms::owner_write, fs::perm_options::add);
+            for (int frame = 0; frame < 2 * GameServicesStore::kRetryFrames; ++frame) p.e.frame(kFrame);
+            EXPECT_EQ(stored(c.databasePath, "alice").score("highway"), 200);
+            EXPECT_TRUE(p.submit("city", 5).success);
+        } else {
             fs::permissions(c.databasePath, fs::perms::owner_write, fs::perm_options::add);
             // The fault as the next run finds it: another program cannot write the file either.
-            ASSERT_EQ(modeOf(c.databasePath + "-shm"), 0444u);
             EXPECT_FALSE(exec(c.databasePath, "CREATE TABLE probe(x)"));
         }
         Process next(folder, "alice", c);
