@@ -279,7 +279,7 @@ bool GameServicesStore::fileMoved() {
     int moved = 0;
     if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) return true;
     struct stat st {};
-    return ::stat(path_.c_str(), &st) != 0 || st.st_dev != openDev_;
+    return ::stat(path_.c_str(), &st) != 0 || (openDev_ != 0 && st.st_dev != openDev_);
 }
 
 // The file was removed or replaced under us: our rows, still readable through the old
