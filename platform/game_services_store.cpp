@@ -230,16 +230,27 @@ bool GameServicesStore::drain() {
 
 // Every kept change in one transaction, in order.
 int GameServicesStore::writePending() {
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-        Stmt score(db_, kUpsertScore), unlock(db_, kUpsertUnlock);
-        if (!score.ok() || !unlock.ok()) rc = sqlite3_extended_errcode(db_);
-        for (size_t i = 0; rc == SQLITE_OK && i < pending_.size(); ++i) rc = writeChange(score.get(), unlock.get(), pending_[i]);
-        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    if (rc != SQLITE_OK) {
+    int rc = SQLITE_OK;
+    std::string why;
+    const auto failed = [&] {
         rc = sqlite3_extended_errcode(db_);
-        error_ = sqlite3_errmsg(db_);
+        if (rc == SQLITE_OK) rc = SQLITE_ERROR;
+        why = sqlite3_errmsg(db_);
+    };
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        failed();
+        error_ = why;
+        return rc;
+    }
+    {
+        Stmt score(db_, kUpsertScore), unlock(db_, kUpsertUnlock);
+        if (!score.ok() || !unlock.ok()) failed();
+        for (size_t i = 0; rc == SQLITE_OK && i < pending_.size(); ++i)
+            if (writeChange(score.get(), unlock.get(), pending_[i]) != SQLITE_OK) failed();
+    }
+    if (rc == SQLITE_OK && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) failed();
+    if (rc != SQLITE_OK) {
+        error_ = why;
         // A failed commit may have rolled the transaction back already.
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -828,7 +839,6 @@ bool GameServicesStore::needsReopen(int rc) {
 int GameServicesStore::onBusy(void* self, int attempts) {
     auto* store = static_cast<GameServicesStore*>(self);
     if (store->waitMs_ <= 0 || attempts * kBusySleepMs >= store->waitMs_) return 0;
-    ++store->lockWaits_;
     std::this_thread::sleep_for(std::chrono::milliseconds(kBusySleepMs));
     return 1;
 }

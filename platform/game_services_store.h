@@ -152,10 +152,8 @@ public:
     size_t pendingChanges() const { return pending_.size(); }
     // Why the database could not be used or written, last time it could not.
     const std::string& error() const { return error_; }
-    // Rows of the database the last boards() stepped through, and the times a call waited for
-    // another process's lock (tests and benches).
+    // Rows of the database the last boards() stepped through (tests and benches).
     size_t rowsRead() const { return rowsRead_; }
-    size_t lockWaits() const { return lockWaits_; }
 
 private:
     class Stmt {
@@ -248,7 +246,6 @@ private:
     std::string warned_;
     int waitMs_ = 0;           // how long a call may wait for a lock: 0 but in flush()
     size_t rowsRead_ = 0;
-    size_t lockWaits_ = 0;
 };
 
 }  // namespace vl
