@@ -6,6 +6,11 @@
 # plays a highway run that crashes (its coins are credited at the crash), repairs the fault where
 # there is one, and checks the stored wallet: no coin lost, none counted twice.
 #
+# Then the game services' scores: the services gallery submits ten scores and unlocks an
+# achievement under another process's write lock (during the run, and while the game quits), on
+# a read-only folder, and with the database removed between two batches of submits. Each case
+# checks the best score and the unlock stored, and that every submit was answered, none dropped.
+#
 # The runs pause at their start (the pause button) and resume after a few seconds, so a fault can
 # be made while the game runs and before its credit. Where the fault is repaired during the run,
 # the game is killed with SIGKILL once it logs that it saved the kept changes: the retry, not the
@@ -286,13 +291,152 @@ start_run "$dir" "$seed" "$work/truncated.out"
 wait "$pid"
 check "database cut at 8 KiB" "$dir" $((W + c)) "$work/truncated.out"
 
+# The game services. The gallery signs in, submits 1000, 1250, ... 3250 to "Leaderboard ID" and
+# unlocks gallery.first.unlock; with a second batch (some seconds later), 3500 ... 5750 as well.
+gallery_frames=400000000
+gallery_script() {  # gallery_script FILE [SECOND_BATCH_FRAME]
+    local k f
+    {
+        echo '{"frame": 5, "pointer": "down", "at": "SignIn"}'
+        echo '{"frame": 6, "pointer": "up", "at": "SignIn"}'
+        for ((k = 0; k < 10; k++)); do
+            f=$((100 + 30 * k))
+            echo "{\"frame\": $f, \"pointer\": \"down\", \"at\": \"SubmitScore\"}"
+            echo "{\"frame\": $((f + 1)), \"pointer\": \"up\", \"at\": \"SubmitScore\"}"
+        done
+        echo '{"frame": 420, "pointer": "down", "at": "UnlockAchievement"}'
+        echo '{"frame": 421, "pointer": "up", "at": "UnlockAchievement"}'
+        if [[ -n "${2:-}" ]]; then
+            for ((k = 0; k < 10; k++)); do
+                f=$(($2 + 30 * k))
+                echo "{\"frame\": $f, \"pointer\": \"down\", \"at\": \"SubmitScore\"}"
+                echo "{\"frame\": $((f + 1)), \"pointer\": \"up\", \"at\": \"SubmitScore\"}"
+            done
+        fi
+    } >"$1"
+}
+gallery_script "$work/gallery.jsonl"
+gallery_script "$work/gallery-two.jsonl" 20000000
+
+make_services() {  # a data folder with its settings.db (the services make their tables at the first request)
+    mkdir -p "$1"
+    "$exe" --headless --scene servicesGallery --frames 0 --data-dir "$1" >/dev/null
+}
+
+start_gallery() {  # start_gallery DIR SCRIPT OUT [FRAMES]: the gallery in the background; sets $pid
+    "$exe" --headless --scene servicesGallery --frames "${4:-$gallery_frames}" --script "$2" --data-dir "$1" \
+        >"$3" 2>&1 &
+    pid=$!
+    children+=("$pid")
+}
+
+answers() {  # the submits answered so far in OUT
+    grep -cE "^(Score submitted successfully|Failed to submit score: )" "$1" 2>/dev/null || true
+}
+
+wait_answers() {  # wait_answers OUT N: until N submits were answered (60 s at most)
+    local i
+    for ((i = 0; i < 6000; i++)); do
+        (($(answers "$1") >= $2)) && return 0
+        sleep 0.01
+    done
+    echo "timed out waiting for $2 answered submits in $1" >&2
+    return 1
+}
+
+check_services() {  # check_services CASE DIR EXPECTED_BEST SUBMITS OUT: the best score and the unlock stored
+    local got kept dropped answered line
+    got=$(python3 - "$2/settings.db" <<'EOF'
+import sqlite3, sys
+c = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
+try:
+    best = c.execute("SELECT MAX(score) FROM gs_scores WHERE leaderboard = CAST('Leaderboard ID' AS BLOB)").fetchone()[0]
+    unlocked = c.execute("SELECT COUNT(*) FROM gs_achievements "
+                         "WHERE achievement = CAST('gallery.first.unlock' AS BLOB)").fetchone()[0]
+except sqlite3.Error:
+    best, unlocked = None, 0
+print(f"{best if best is not None else 'none'}/{unlocked}")
+EOF
+)
+    answered=$(answers "$5")
+    kept=$(grep -c "^Failed to submit score: Kept on this device" "$5" || true)
+    dropped=$(grep "^Failed to submit score: " "$5" | grep -vc "Kept on this device" || true)
+    line=$(printf '%-34s %8s %8s  %s of %s answered, %s kept, %s dropped' "$1" "$3/1" "$got" "$answered" "$4" \
+        "$kept" "$dropped")
+    if [[ "$got" == "$3/1" && "$dropped" == 0 && "$answered" == "$4" ]]; then
+        results+=("$line  ok")
+        printf '%s\n' "$1" >>"$work/lines"
+    else
+        results+=("$line  LOST OR DROPPED")
+        printf '%s (FAILED)\n' "$1" >>"$work/lines"
+        failures=$((failures + 1))
+    fi
+    grep -h "^game services: " "$5" | sed "s|$work/||g; s/^/    /" >>"$work/lines" || true
+}
+
+# 10. Another process holds the write lock from before the first request (which makes the
+#     tables) over the ten submits, then lets go.
+dir="$work/services-locked"
+make_services "$dir"
+lock_db "$dir/settings.db" 600
+start_gallery "$dir" "$work/gallery.jsonl" "$work/services-locked.out"
+wait_answers "$work/services-locked.out" 10
+wait_line "$work/services-locked.out" "nlocked"
+kill "$locker"
+wait_line "$work/services-locked.out" "game services: saved the kept"
+finish "$pid"
+check_services "services: write lock over submits" "$dir" 3250 10 "$work/services-locked.out"
+
+# 11. The lock is still held when the run ends: the game waits for it at quit.
+dir="$work/services-locked-quit"
+make_services "$dir"
+lock_db "$dir/settings.db" 600
+start_gallery "$dir" "$work/gallery.jsonl" "$work/services-locked-quit.out" 2000
+wait_answers "$work/services-locked-quit.out" 10
+sleep 1  # the 2,000 frames are over: the game is waiting at quit
+kill "$locker"
+wait "$pid"
+check_services "services: lock held until the quit" "$dir" 3250 10 "$work/services-locked-quit.out"
+
+# 12. A read-only folder: the scores are kept, and written once the folder can be written.
+dir="$work/services-readonly"
+make_services "$dir"
+if $root; then
+    mount --bind "$dir" "$dir" && mounts+=("$dir") && mount -o remount,bind,ro "$dir"
+    make_rw() { mount -o remount,bind,rw "$dir"; }
+else
+    chmod a-w "$dir" "$dir"/*
+    make_rw() { chmod u+w "$dir" "$dir"/*; }
+fi
+start_gallery "$dir" "$work/gallery.jsonl" "$work/services-readonly.out"
+wait_answers "$work/services-readonly.out" 10
+wait_line "$work/services-readonly.out" "nlocked"
+make_rw
+wait_line "$work/services-readonly.out" "game services: saved the kept"
+finish "$pid"
+check_services "services: read-only folder" "$dir" 3250 10 "$work/services-readonly.out"
+
+# 13. The database removed between two batches of submits: the first batch's scores and the
+#     unlock go into the new database, and the second batch with them.
+dir="$work/services-removed"
+make_services "$dir"
+start_gallery "$dir" "$work/gallery-two.jsonl" "$work/services-removed.out"
+wait_answers "$work/services-removed.out" 10
+wait_line "$work/services-removed.out" "nlocked"
+rm -f "$dir"/settings.db*
+wait_answers "$work/services-removed.out" 20
+wait_line "$work/services-removed.out" "was removed or replaced"
+sleep 0.2
+finish "$pid"
+check_services "services: database removed" "$dir" 5750 20 "$work/services-removed.out"
+
 echo "what the store logged in each case:"
 cat "$work/lines"
 echo
 printf '%-34s %8s %8s\n' "case" "expected" "stored"
 printf '%s\n' "${results[@]}"
 if ((failures > 0)); then
-    echo "save faults: $failures of ${#results[@]} cases lost or doubled coins" >&2
+    echo "save faults: $failures of ${#results[@]} cases lost or doubled coins or lost or dropped scores" >&2
     exit 1
 fi
-echo "save faults: all ${#results[@]} cases kept every coin"
+echo "save faults: all ${#results[@]} cases kept every coin and every score"

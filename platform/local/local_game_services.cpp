@@ -23,11 +23,12 @@ namespace vl {
 
 namespace {
 
-constexpr double kBusyRetrySeconds = 2.0;  // then the request fails
+constexpr double kBusyRetrySeconds = 2.0;  // then a read fails; a change is kept, never dropped
 constexpr size_t kShownIdChars = 48;
 
 using gsstore::Board;
 using gsstore::Row;
+using gsstore::Saved;
 using gsstore::StoreStatus;
 using gsstore::Unlocked;
 
@@ -76,6 +77,9 @@ struct LocalGameServicesClient::Impl {
     Impl(Engine& e, LocalGameServicesConfig c) : engine(e), config(std::move(c)), store(e.log()) {
         player = gsstore::cleanName(config.playerName.empty() ? systemAccountName() : config.playerName);
         if (player.empty()) player = "Player";
+        // The settings' file even when they cannot write it now: what they cannot write is kept,
+        // and so are the scores. Opened at the first request.
+        store.open(config.databasePath.empty() ? engine.settings().path() : config.databasePath);
     }
 
     Engine& engine;
@@ -91,7 +95,6 @@ struct LocalGameServicesClient::Impl {
 
     // ---- main thread only ------------------------------------------------------------------------
     GameServicesStore store;
-    bool storeOpened = false;
     ObjectRef screen;
     bool screenIsLeaderboards = false;
     // The screens' artwork, painted at the first screen and kept.
@@ -121,14 +124,11 @@ struct LocalGameServicesClient::Impl {
         if (r.scoreDone) deliveries.push_back([h = std::move(r.scoreDone), sr] { h(sr); });
     }
 
-    GameServicesStore* openStore() {
-        if (!storeOpened) {
-            storeOpened = true;
-            std::string path = config.databasePath;
-            if (path.empty() && engine.settings().persistent()) path = engine.settings().path();
-            store.open(path);
-        }
-        return store.usable() ? &store : nullptr;
+    static ServiceResult keptResult(const GameServicesStore& st) {
+        return ServiceResult::failure("Kept on this device", "Kept on this device until it can be saved (" +
+                                                                 (st.error().empty() ? std::string("the database cannot be written")
+                                                                                     : st.error()) +
+                                                                 ")");
     }
 
     // ---- the pump (update phase) -----------------------------------------------------------------
@@ -156,6 +156,7 @@ struct LocalGameServicesClient::Impl {
             std::lock_guard<std::mutex> lock(mu);
             for (auto it = retry.rbegin(); it != retry.rend(); ++it) queue.push_front(std::move(*it));
         }
+        store.tick();
         // Handlers last, with no lock held: they may call the client again.
         std::vector<std::function<void()>> run;
         run.swap(deliveries);
@@ -202,9 +203,11 @@ struct LocalGameServicesClient::Impl {
             reply(r, ServiceResult::failure("Busy", "Busy: another game-services screen is showing"));
             return true;
         }
-        GameServicesStore* st = openStore();
-        if (!st) {
-            reply(r, ServiceResult::failure("Storage unavailable", "Storage unavailable: " + store.error()));
+        // A change is written at once or kept for the store's retry: never waited for, never dropped.
+        if (r.kind == Kind::Submit || r.kind == Kind::Unlock) {
+            const Saved saved = r.kind == Kind::Submit ? store.submit(r.id, player, r.score, r.context)
+                                                       : store.unlock(r.id, player);
+            reply(r, saved == Saved::Written ? ServiceResult::ok() : keptResult(store));
             return true;
         }
         StoreStatus status = StoreStatus::Ok;
@@ -212,12 +215,10 @@ struct LocalGameServicesClient::Impl {
         std::vector<Board> boards;
         std::vector<Unlocked> unlocked;
         switch (r.kind) {
-            case Kind::LoadScore: status = st->entry(r.id, player, entry); break;
-            case Kind::Submit: status = st->submit(r.id, player, r.score, r.context); break;
-            case Kind::Unlock: status = st->unlock(r.id, player); break;
-            case Kind::ShowLeaderboards: status = st->boards(boards); break;
-            case Kind::ShowAchievements: status = st->achievements(player, unlocked); break;
-            case Kind::SignIn: break;
+            case Kind::LoadScore: status = store.entry(r.id, player, entry); break;
+            case Kind::ShowLeaderboards: status = store.boards(boards); break;
+            case Kind::ShowAchievements: status = store.achievements(player, unlocked); break;
+            default: break;
         }
         if (status == StoreStatus::Busy) {
             if (r.firstTry < 0) r.firstTry = now;
@@ -226,7 +227,7 @@ struct LocalGameServicesClient::Impl {
             return true;
         }
         if (status == StoreStatus::Failed) {
-            reply(r, ServiceResult::failure("Storage error", "Storage error: " + st->error()));
+            reply(r, ServiceResult::failure("Storage unavailable", "Storage unavailable: " + store.error()));
             return true;
         }
         switch (r.kind) {
@@ -242,6 +243,25 @@ struct LocalGameServicesClient::Impl {
             default: reply(r, ServiceResult::ok()); break;
         }
         return true;
+    }
+
+    // At quit: the changes still queued join the kept ones, and the store writes them, waiting a
+    // little for a lock to clear. Their handlers are not run: the game is ending.
+    void quit() {
+        std::deque<Request> left;
+        bool in = false;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            left.swap(queue);
+            in = signedIn;
+        }
+        for (Request& r : left) {
+            if (!in || config.failAll || (r.kind != Kind::Submit && r.kind != Kind::Unlock)) continue;
+            if (badId(r.id, "id") || (r.kind == Kind::Submit && r.score < 0)) continue;
+            if (r.kind == Kind::Submit) store.submit(r.id, player, r.score, r.context);
+            else store.unlock(r.id, player);
+        }
+        store.flush();
     }
 
     void closeScreen() {
@@ -348,6 +368,9 @@ public:
     void closeScreen() {
         if (impl) impl->closePressed = true;
     }
+    void onApplicationQuit() override {
+        if (impl) impl->quit();
+    }
     void onDestroy() override {
         if (impl) impl->rootGone = true;
     }
@@ -404,6 +427,7 @@ LocalGameServicesClient::LocalGameServicesClient(Engine& engine, LocalGameServic
 }
 
 LocalGameServicesClient::~LocalGameServicesClient() {
+    impl_->quit();
     if (!impl_->rootGone)
         if (GameObject* g = impl_->root.get()) impl_->engine.destroy(g);
 }

@@ -4,20 +4,30 @@
 // - Sign-in: the local player is the account name of the operating-system user (the password
 //   database's name for the process's user id, else $USER, else "Player"; kept to 1..64 printable
 //   ASCII characters, anything else replaced by '_'). Signing in takes signInSeconds of real time.
-// - Storage: the game's SQLite database file (the one the stored settings open) in tables of its
-//   own, gs_scores and gs_achievements, on a connection of its own (WAL; busy_timeout of a few
-//   milliseconds; a busy database is tried again on later frames for up to 2 s before the request
-//   fails). The settings' keys, dump and wallet never see these tables. With no database file (an
-//   in-memory settings store) the tables live in an in-memory database for the process.
-//   A table of ours with another layout is renamed to "<table>_damaged_N" and a new one is made
-//   (one log line); stored rows that are not what we write (wrong types, ids too long, negative
-//   scores) are skipped when read, with one log line per table. A database that cannot be opened
-//   makes every request fail with that reason (one log line).
+// - Storage: the game's SQLite database file (the one the stored settings use, also while they
+//   cannot write it) in tables of its own, gs_scores and gs_achievements, on a connection of its
+//   own (WAL), with the stored settings' guarantees (platform/game_services_store.h): no frame
+//   waits on another program's lock; a score or unlock the database does not take at once is
+//   kept in memory, in order, seen at once by the reads and the screens, and retried every 30
+//   frames; at quit (the engine's shutdown, or the client's destructor) what is kept and the
+//   changes still queued are written, waiting up to 10 s for a lock. A submit or unlock reports
+//   success once it is in the database, else the failure "Kept on this device" ("Kept on this
+//   device until it can be saved (<why>)"); none is dropped. A read that meets a busy database is
+//   tried again on later frames for up to 2 s, then fails ("Database busy"); one that cannot open
+//   an existing database fails ("Storage unavailable"). The file removed or replaced during the
+//   run: our rows go into the database now at the path. The settings' keys, dump and wallet
+//   never see these tables. With no database file (an in-memory settings store) the tables live
+//   in an in-memory database for the process.
+//   A table of ours with another layout is renamed to "<table>_damaged_N" and a new one is made;
+//   a view or index in its place is dropped (it holds no rows); each is one log line. Stored rows
+//   that are not what we write (wrong types, ids too long, negative scores) are skipped when
+//   read, with one log line per table.
 // - Leaderboards: submitting keeps the best (highest) score per leaderboard and player, with the
 //   context of that submission; the rank is 1 + the number of players with a higher best on that
 //   leaderboard. Reading the player's entry of a leaderboard with none is a failure ("No score").
 //   The time span and collection are accepted but the local board has one of each (all-time,
-//   public).
+//   public). The screen lists at most 100 boards, each with its best 100 rows, read through an
+//   index (a board of a million scores opens as fast as a small one).
 // - Achievements: unlocking stores the id with the time it was first unlocked; again is success.
 //   The screen lists them in the order they were first unlocked.
 // - Identifiers: 1 to 256 bytes, any bytes, stored as data; others fail ("Invalid ... id").
