@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/local/local_game_services.h"
+#include "platform/store/sqlite_files.h"
 
 namespace vl {
 
@@ -28,21 +29,6 @@ std::string cleanName(std::string_view raw) {
         out.push_back(c >= 0x20 && c < 0x7f ? ch : '_');
     }
     return out;
-}
-
-std::vector<std::string> repairCompanionModes(const std::string& path) {
-    std::vector<std::string> changed;
-    struct stat db {};
-    if (path.empty() || ::stat(path.c_str(), &db) != 0 || !S_ISREG(db.st_mode)) return changed;
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return changed;
-    for (const char* suffix : {"-wal", "-shm"}) {
-        const std::string companion = path + suffix;
-        struct stat st {};
-        if (::lstat(companion.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (::faccessat(AT_FDCWD, companion.c_str(), W_OK, AT_EACCESS) == 0) continue;
-        if (::chmod(companion.c_str(), db.st_mode & 0777) == 0) changed.push_back(companion);
-    }
-    return changed;
 }
 
 }  // namespace gsstore
@@ -73,15 +59,9 @@ std::string counted(size_t n, const char* one, const char* many) {
 
 // Only regular files (or none): a FIFO would block the first read, a folder is no database.
 bool regularOrAbsent(const std::string& path, std::string& why) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        const std::string p = path + suffix;
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0) continue;
-        if (S_ISLNK(st.st_mode) && ::stat(p.c_str(), &st) != 0) continue;
-        if (!S_ISREG(st.st_mode)) {
-            why = p + " is not a regular file";
-            return false;
-        }
+    if (std::optional<std::string> p = notRegularFile(path)) {
+        why = *p + " is not a regular file";
+        return false;
     }
     return true;
 }
@@ -89,34 +69,6 @@ bool regularOrAbsent(const std::string& path, std::string& why) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-// True when the file starts with SQLite's header.
-bool looksLikeDatabase(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    char head[16] = {};
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool read = regular && ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
-    ::close(fd);
-    return read && std::string_view(head, sizeof head) == std::string_view("SQLite format 3\0", 16);
-}
-
-// A path as an SQLite file name URI.
-std::string fileUri(const std::string& path, const char* query) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "file:";
-    for (unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "?" + query;
 }
 
 bool idOf(sqlite3_value* v, std::string& out) {
@@ -356,7 +308,7 @@ bool GameServicesStore::connect() {
         writable_ = true;
         return prepareTables() == SQLITE_OK;
     }
-    for (const std::string& p : repairCompanionModes(path_))
+    for (const std::string& p : restoreCompanionModes(path_))
         log_.write("game services: " + p + " was read-only while " + path_ + " can be written; made it writable again");
     if (!regularOrAbsent(path_, error_)) {
         lastCode_ = SQLITE_CANTOPEN;

@@ -51,12 +51,6 @@ constexpr size_t kMaxBoards = 100;  // boards on the screen
 // A player name as stored and shown: printable ASCII, at most kMaxPlayerName bytes.
 std::string cleanName(std::string_view raw);
 
-// Makes the -wal and -shm of the database at path writable again when SQLite left them
-// read-only: only when the database file itself is writable by us and the companion is a
-// regular file we own, to the database file's mode. Never removes one (another process may be
-// using it). Returns the companions it changed.
-std::vector<std::string> repairCompanionModes(const std::string& path);
-
 struct Row {
     std::string player;
     int64_t score = 0;

@@ -156,34 +156,6 @@ inline StoredInt readStoredInt(sqlite3_stmt* s, int col) {
     }
 }
 
-// A path as an SQLite file name URI.
-inline std::string fileUri(const std::string& path, const char* query) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "file:";
-    for (unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "?" + query;
-}
-
-// True when the file starts with SQLite's header.
-inline bool looksLikeDatabase(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    char head[16] = {};
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool read = regular && ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
-    ::close(fd);
-    return read && std::string_view(head, sizeof head) == std::string_view("SQLite format 3\0", 16);
-}
-
 constexpr int kOpenBusyMs = 250;  // at start, before the first frame
 constexpr int kQuitBusyMs = 200;  // each attempt while quitting
 constexpr int kMaxDamagedCopies = 1000;

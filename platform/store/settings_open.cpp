@@ -34,14 +34,8 @@ void Settings::Impl::closeDb(bool keepFileAsIs) {
 
 // Only regular files: a FIFO would block the first read forever, a folder cannot be a database.
 std::optional<OpenFailure> notRegular(const std::string& path, bool companionsToo = true) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        if (*suffix && !companionsToo) break;
-        struct stat st {};
-        const std::string p = path + suffix;
-        if (::lstat(p.c_str(), &st) != 0) continue;
-        if (S_ISLNK(st.st_mode) && ::stat(p.c_str(), &st) != 0) continue;
-        if (!S_ISREG(st.st_mode)) return OpenFailure{false, p + " is not a regular file", SQLITE_CANTOPEN};
-    }
+    if (std::optional<std::string> p = notRegularFile(path, companionsToo))
+        return OpenFailure{false, *p + " is not a regular file", SQLITE_CANTOPEN};
     return std::nullopt;
 }
 

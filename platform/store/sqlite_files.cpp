@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string_view>
+
 namespace vl {
 
 namespace {
@@ -40,6 +42,44 @@ std::vector<std::string> restoreCompanionModes(const std::string& databasePath) 
         ::close(fd);
     }
     return changed;
+}
+
+std::optional<std::string> notRegularFile(const std::string& databasePath, bool companionsToo) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (*suffix && !companionsToo) break;
+        struct stat st {};
+        const std::string p = databasePath + suffix;
+        if (::lstat(p.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode) && ::stat(p.c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode)) return p;
+    }
+    return std::nullopt;
+}
+
+bool looksLikeDatabase(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[16] = {};
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool read = regular && ::read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+    ::close(fd);
+    return read && std::string_view(head, sizeof head) == std::string_view("SQLite format 3\0", 16);
+}
+
+std::string fileUri(const std::string& path, const char* query) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7f) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "?" + query;
 }
 
 }  // namespace vl
