@@ -6,6 +6,12 @@
 //
 // Counters: "poll_us_max", the longest asset-loader poll of the timed frames (microseconds), and
 // "pending", the transfers still under way at the end (4 = all stalled the whole time).
+//
+// Icons: one icon arrives and is decoded while the frames go on (the headless loop); each
+// iteration is the frames from its arrival until its handler has run or it was refused.
+// "frame_ms_max" is the longest of those frames, "frames" how many there were. The icons: the
+// hostile one (a valid 1024 x 1024 progressive JPEG of 170,000 scans, 1.7 MB), the costliest
+// progressive and baseline JPEGs still accepted, and a 1024 x 1024 PNG.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -19,6 +25,8 @@
 #include <string>
 
 #include "content/scenes.h"
+#include "platform/render.h"
+#include "test_jpeg.h"
 #include "platform/curl_transport.h"
 #include "platform/engine.h"
 #include "services/MoreApps.h"
@@ -81,6 +89,46 @@ void menuFrames(benchmark::State& state, Net net) {
     state.counters["pending"] = static_cast<double>(e.assets().pending());
 }
 
+enum class Icon { Hostile, Progressive64, Baseline4 };
+
+std::string iconBytes(Icon icon) {
+    switch (icon) {
+        case Icon::Hostile: return jpegtest::greyJpeg(1024, 1024, 170000);
+        case Icon::Progressive64: return jpegtest::greyJpeg(1024, 1024, 63);
+        case Icon::Baseline4: return jpegtest::greyJpeg(1024, 1024, 3, false);
+    }
+    return {};
+}
+
+void iconFrames(benchmark::State& state, Icon icon) {
+    vl::EngineOptions o;
+    o.logToStderr = false;
+    vl::Engine e(o);
+    auto transport = std::make_unique<vl::ScriptedTransport>();
+    vl::ScriptedTransport& net = *transport;
+    e.assets().setTransport(std::move(transport));
+    const std::string bytes = iconBytes(icon);
+    double frameMax = 0, frames = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const std::string url = "https://cat.test/icon" + std::to_string(n++) + ".jpg";
+        e.assets().fetchImage(url, 0, [](std::shared_ptr<vl::Texture>) {});
+        net.ok(net.find(url), bytes);
+        do {
+            const auto t0 = std::chrono::steady_clock::now();
+            e.frame(kFrame);
+            frameMax = std::max(frameMax, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            ++frames;
+        } while (e.assets().pending() > 0);
+    }
+    state.counters["frame_ms_max"] = frameMax;
+    state.counters["frames"] = frames / static_cast<double>(n);
+}
+
+void BM_IconHostileJpeg(benchmark::State& state) { iconFrames(state, Icon::Hostile); }
+void BM_IconProgressive64Scans(benchmark::State& state) { iconFrames(state, Icon::Progressive64); }
+void BM_IconBaseline4Scans(benchmark::State& state) { iconFrames(state, Icon::Baseline4); }
+
 void BM_MenuFrameOffline(benchmark::State& state) { menuFrames(state, Net::Offline); }
 void BM_MenuFrameStalledServer(benchmark::State& state) { menuFrames(state, Net::Stalled); }
 
@@ -88,4 +136,7 @@ void BM_MenuFrameStalledServer(benchmark::State& state) { menuFrames(state, Net:
 
 BENCHMARK(BM_MenuFrameOffline)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_MenuFrameStalledServer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_IconHostileJpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IconProgressive64Scans)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_IconBaseline4Scans)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_MAIN();
