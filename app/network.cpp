@@ -10,6 +10,7 @@
 namespace vorland {
 
 void connectAssetLoader(vl::Engine& engine, bool headless) {
+    engine.assets().setDeterministic(headless);
     if (headless) {
         const char* url = std::getenv(std::string(MoreApps::kUrlVariable).c_str());
         if (!url || !*url) return;

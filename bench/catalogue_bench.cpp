@@ -7,11 +7,13 @@
 // Counters: "poll_us_max", the longest asset-loader poll of the timed frames (microseconds), and
 // "pending", the transfers still under way at the end (4 = all stalled the whole time).
 //
-// Icons: one icon arrives and is decoded while the frames go on (the headless loop); each
-// iteration is the frames from its arrival until its handler has run or it was refused.
-// "frame_ms_max" is the longest of those frames, "frames" how many there were. The icons: the
-// hostile one (a valid 1024 x 1024 progressive JPEG of 170,000 scans, 1.7 MB), the costliest
-// progressive and baseline JPEGs still accepted, and a 1024 x 1024 PNG.
+// Icons: one icon arrives and is decoded while the frames go on, headless (the loader's
+// deterministic polls) or as in a window (polls that never wait; the frames sleep for the rest of
+// their 16.7 ms as a window's would wait for the display); each iteration is the frames from the
+// icon's request until its handler has run or it was refused. "frame_ms_max" is the longest of
+// those frames (without the sleep), "frames" how many there were. The icons: the hostile one (a
+// valid 1024 x 1024 progressive JPEG of 170,000 scans, 1.7 MB) and the costliest progressive and
+// baseline JPEGs still accepted.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "content/scenes.h"
 #include "platform/render.h"
@@ -100,10 +103,11 @@ std::string iconBytes(Icon icon) {
     return {};
 }
 
-void iconFrames(benchmark::State& state, Icon icon) {
+void iconFrames(benchmark::State& state, Icon icon, bool window) {
     vl::EngineOptions o;
     o.logToStderr = false;
     vl::Engine e(o);
+    e.assets().setDeterministic(!window);
     auto transport = std::make_unique<vl::ScriptedTransport>();
     vl::ScriptedTransport& net = *transport;
     e.assets().setTransport(std::move(transport));
@@ -117,17 +121,22 @@ void iconFrames(benchmark::State& state, Icon icon) {
         do {
             const auto t0 = std::chrono::steady_clock::now();
             e.frame(kFrame);
-            frameMax = std::max(frameMax, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            const auto spent = std::chrono::steady_clock::now() - t0;
+            frameMax = std::max(frameMax, std::chrono::duration<double, std::milli>(spent).count());
             ++frames;
+            if (window) std::this_thread::sleep_for(std::chrono::microseconds(16667) - spent);
         } while (e.assets().pending() > 0);
     }
     state.counters["frame_ms_max"] = frameMax;
     state.counters["frames"] = frames / static_cast<double>(n);
 }
 
-void BM_IconHostileJpeg(benchmark::State& state) { iconFrames(state, Icon::Hostile); }
-void BM_IconProgressive64Scans(benchmark::State& state) { iconFrames(state, Icon::Progressive64); }
-void BM_IconBaseline4Scans(benchmark::State& state) { iconFrames(state, Icon::Baseline4); }
+void BM_IconHostileJpeg(benchmark::State& state) { iconFrames(state, Icon::Hostile, false); }
+void BM_IconProgressive64Scans(benchmark::State& state) { iconFrames(state, Icon::Progressive64, false); }
+void BM_IconBaseline4Scans(benchmark::State& state) { iconFrames(state, Icon::Baseline4, false); }
+void BM_IconHostileJpegWindow(benchmark::State& state) { iconFrames(state, Icon::Hostile, true); }
+void BM_IconProgressive64ScansWindow(benchmark::State& state) { iconFrames(state, Icon::Progressive64, true); }
+void BM_IconBaseline4ScansWindow(benchmark::State& state) { iconFrames(state, Icon::Baseline4, true); }
 
 void BM_MenuFrameOffline(benchmark::State& state) { menuFrames(state, Net::Offline); }
 void BM_MenuFrameStalledServer(benchmark::State& state) { menuFrames(state, Net::Stalled); }
@@ -139,4 +148,7 @@ BENCHMARK(BM_MenuFrameStalledServer)->Unit(benchmark::kMicrosecond)->MinTime(2.0
 BENCHMARK(BM_IconHostileJpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IconProgressive64Scans)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_IconBaseline4Scans)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_IconHostileJpegWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IconProgressive64ScansWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_IconBaseline4ScansWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_MAIN();

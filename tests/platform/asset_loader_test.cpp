@@ -1,19 +1,27 @@
 // The remote-asset loader over a scripted transport: delivery on poll, the stored reply as a
-// backup, the image cache and its lifetime, deleting every cached entry, refused URLs, size caps
-// and a damaged cache.
+// backup, the image cache and its lifetime, deleting every cached entry, refused URLs, size caps,
+// a damaged cache, and images decoded on the loader's own thread (deterministic polls headless, a
+// window's polls never waiting).
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/asset_loader.h"
+#include "platform/image_decode.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/settings.h"
+#include "test_jpeg.h"
 
 using namespace vl;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -45,6 +53,14 @@ struct Fixture {
     void image(const std::string& url, std::vector<std::shared_ptr<Texture>>& got, int64_t life = 86400) {
         loader->fetchImage(url, life, [&got](std::shared_ptr<Texture> t) { got.push_back(std::move(t)); });
     }
+    void polls(int n) {
+        for (int i = 0; i < n; ++i) loader->poll();
+    }
+    // A downloaded image: the reply reaches the loader at the first poll, its decode is delivered
+    // two polls later.
+    void deliverDownloads() { polls(3); }
+    // A cache hit asked for before the first poll: delivered at the second.
+    void deliverHits() { polls(2); }
 };
 
 const std::string kUrl = "https://cat.example/moreapps/appList/list";
@@ -113,7 +129,7 @@ TEST(AssetLoader, ImagesAreCachedForTheirLifetime) {
     ASSERT_EQ(f.net->calls().size(), 1u);
     EXPECT_FALSE(f.net->calls()[0].request.post);
     f.net->ok(0, kPng);
-    f.loader->poll();
+    f.deliverDownloads();
     ASSERT_EQ(got.size(), 1u);
     ASSERT_TRUE(got[0]);
     EXPECT_EQ(got[0]->width, 2);
@@ -121,11 +137,11 @@ TEST(AssetLoader, ImagesAreCachedForTheirLifetime) {
     EXPECT_EQ(got[0]->rgba[0], 255);  // red first: row 0
     EXPECT_EQ(got[0]->rgba[6], 255);  // then blue
 
-    f.clock += 86399;  // still fresh: no request, delivered at the next poll
+    f.clock += 86399;  // still fresh: no request, delivered at a poll
     f.image(kIcon, got);
     EXPECT_EQ(f.net->calls().size(), 1u);
     EXPECT_EQ(got.size(), 1u);
-    f.loader->poll();
+    f.deliverHits();
     EXPECT_EQ(got.size(), 2u);
 
     f.clock += 1;  // a day old: fetched again
@@ -147,7 +163,7 @@ TEST(AssetLoader, DeleteAllRemovesEveryCachedEntryButNoOtherSetting) {
     f.net->ok(0, "reply");
     f.net->ok(1, kPng);
     f.net->ok(2, kPng);
-    f.loader->poll();
+    f.deliverDownloads();
     ASSERT_TRUE(f.settings.getBlob("asset:image:" + kIcon));
     f.loader->deleteAll();
     EXPECT_FALSE(f.settings.getBlob("asset:image:" + kIcon));
@@ -207,7 +223,7 @@ TEST(AssetLoader, IconsThatAreNotImagesOrTooLargeAreRefusedAndNotCached) {
     for (size_t i = 0; i < std::size(bodies); ++i) {
         f.image(kIcon, got);
         f.net->ok(i, bodies[i]);
-        f.loader->poll();
+        f.deliverDownloads();
     }
     EXPECT_TRUE(got.empty());
     EXPECT_FALSE(f.settings.getBlob("asset:image:" + kIcon));
@@ -228,11 +244,13 @@ TEST(AssetLoader, ADamagedCachedImageIsDroppedAndFetchedAgain) {
     f.settings.setBlob("asset:image:" + kIcon, {'j', 'u', 'n', 'k'}, f.clock);
     std::vector<std::shared_ptr<Texture>> got;
     f.image(kIcon, got);
+    f.deliverHits();  // the cached copy is decoded, refused, and a request made
     EXPECT_EQ(f.log.count("asset loader: dropping the cached copy of " + kIcon + ": not a PNG or JPEG image"), 1u);
     ASSERT_EQ(f.net->calls().size(), 1u);
     f.net->ok(0, kPng);
-    f.loader->poll();
+    f.deliverDownloads();
     EXPECT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0] == nullptr);
 }
 
 TEST(AssetLoader, HandlersOfALoaderThatIsGoneDoNothing) {
@@ -248,6 +266,124 @@ TEST(AssetLoader, HandlersOfALoaderThatIsGoneDoNothing) {
     loader.reset();
     done({true, 200, "late", {}});
     EXPECT_EQ(calls, 0);
+}
+
+TEST(AssetLoader, HeadlessADecodeIsDeliveredAtTheSecondPollAfterItWasQueuedHoweverLongItTakes) {
+    // The same requests with a decoder that takes no time and one that takes longer than a frame:
+    // the images arrive at the same polls, in the order asked, on the main thread, and the decodes
+    // ran on another.
+    const std::string icons[] = {kIcon, kIcon + "?2", kIcon + "?3"};
+    std::vector<std::vector<std::string>> runs;
+    for (const auto delay : {0ms, 40ms}) {
+        Fixture f;
+        ASSERT_TRUE(f.loader->deterministic());
+        std::atomic<int> onMainThread{0};
+        const auto main = std::this_thread::get_id();
+        f.loader->setDecoder([&, delay](std::string_view bytes, std::string& error, int side, std::string name) {
+            onMainThread += std::this_thread::get_id() == main;
+            std::this_thread::sleep_for(delay);
+            return decodeImage(bytes, error, side, std::move(name));
+        });
+        std::vector<std::string> seen;  // "<poll>:<icon>" for every delivery
+        int poll = 0;
+        auto ask = [&](int i) {
+            f.loader->fetchImage(icons[i], 86400, [&, i](std::shared_ptr<Texture> t) {
+                seen.push_back(std::to_string(poll) + ":" + std::to_string(i) + (t ? "" : " null"));
+            });
+        };
+        auto polls = [&](int n) {
+            for (int k = 0; k < n; ++k, ++poll) f.loader->poll();
+        };
+        ask(0);
+        ask(1);
+        f.net->ok(1, kPng);  // the second answered first
+        f.net->ok(0, kPng);
+        polls(1);  // poll 0: both replies arrive, their decodes are queued
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(f.loader->pending(), 2u);
+        polls(2);  // delivered at poll 2
+        ask(0);    // a cache hit, and a download answered at once
+        ask(2);
+        f.net->ok(2, kPng);
+        polls(4);
+        EXPECT_EQ(f.loader->pending(), 0u);
+        EXPECT_EQ(onMainThread, 0);
+        runs.push_back(seen);
+    }
+    const std::vector<std::string> expected = {"2:1", "2:0", "4:0", "5:2"};
+    EXPECT_EQ(runs[0], expected);
+    EXPECT_EQ(runs[1], expected);
+}
+
+TEST(AssetLoader, InAWindowAPollNeverWaitsForADecode) {
+    Fixture f;
+    f.loader->setDeterministic(false);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0};
+    const auto main = std::this_thread::get_id();
+    std::atomic<bool> onMainThread{false};
+    // Blocked until the test lets it go (the minute is only there so a fault cannot hang the run).
+    f.loader->setDecoder([&, released](std::string_view bytes, std::string& error, int side, std::string name) {
+        onMainThread = onMainThread || std::this_thread::get_id() == main;
+        ++started;
+        released.wait_for(60s);
+        return decodeImage(bytes, error, side, std::move(name));
+    });
+    std::vector<std::shared_ptr<Texture>> got;
+    f.image(kIcon, got);
+    f.net->ok(0, kPng);
+    for (int i = 0; i < 20; ++i) f.loader->poll();  // every one returns with the decode still blocked
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(f.loader->pending(), 1u);
+    release.set_value();
+    for (int i = 0; i < 10000 && got.empty(); ++i) {
+        f.loader->poll();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0]);
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(onMainThread);
+    EXPECT_EQ(f.loader->pending(), 0u);
+    EXPECT_TRUE(f.settings.getBlob("asset:image:" + kIcon));
+}
+
+TEST(AssetLoader, AHostileJpegIsRefusedWithOneLineAndDecodesQueuedWhenTheLoaderGoesAreDropped) {
+    Fixture f;
+    std::vector<std::shared_ptr<Texture>> got;
+    f.image(kIcon, got);
+    f.net->ok(0, jpegtest::greyJpeg(1024, 1024, 20000));  // seconds of decoding without the bound
+    f.deliverDownloads();
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(f.log.lines(), std::vector<std::string>{"asset loader: image " + kIcon +
+                                                      " refused: JPEG of more than 64 scans"});
+    EXPECT_FALSE(f.settings.getBlob("asset:image:" + kIcon));
+
+    // Three decodes queued, the first one under way: the loader goes, no handler runs.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> running;
+    std::atomic<int> calls{0};
+    f.loader->setDecoder([&, released](std::string_view bytes, std::string& error, int side, std::string name) {
+        if (calls++ == 0) running.set_value();
+        released.wait_for(60s);
+        return decodeImage(bytes, error, side, std::move(name));
+    });
+    for (int i = 0; i < 3; ++i) {
+        f.image(kIcon + "?" + std::to_string(i), got);
+        f.net->ok(1 + static_cast<size_t>(i), kPng);
+    }
+    f.loader->poll();
+    running.get_future().wait();
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(20ms);
+        release.set_value();
+    });
+    f.loader.reset();  // waits for the decode under way only
+    letGo.join();
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(AssetLoader, FormsAreUrlEncoded) {
