@@ -7,6 +7,14 @@
 // Counters: "poll_us_max", the longest asset-loader poll of the timed frames (microseconds), and
 // "pending", the transfers still under way at the end (4 = all stalled the whole time).
 //
+// Polls against a server that answers: a local HTTPS server (cpp-httplib, loopback, its own
+// certificate trusted through the extra CA file) and a transport making one transfer after
+// another, as the catalogue's icons are fetched; every poll is timed. "poll_ms_max" is the longest
+// poll of all, "first_transfer_ms_max" the longest of the first transfer's polls (a fresh
+// transport), "later_ms_max" and "later_ms_p90" the longest and the 90th percentile of the polls
+// after the first transfer; the "_cpu_" ones the processor time of the longest poll (which a
+// busy machine's preemptions do not change).
+//
 // Icons: one icon arrives and is decoded while the frames go on, headless (the loader's
 // deterministic polls) or as in a window (polls that never wait; the frames sleep for the rest of
 // their 16.7 ms as a window's would wait for the display); each iteration is the frames from the
@@ -21,14 +29,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <httplib.h>
+
+#include <filesystem>
 
 #include "content/scenes.h"
 #include "platform/render.h"
+#include "test_certs.h"
 #include "test_jpeg.h"
 #include "platform/curl_transport.h"
 #include "platform/engine.h"
@@ -92,6 +108,69 @@ void menuFrames(benchmark::State& state, Net net) {
     state.counters["pending"] = static_cast<double>(e.assets().pending());
 }
 
+// The processor time this thread has used: a busy machine's preemptions left out.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+void BM_PollsAgainstAnAnsweringServer(benchmark::State& state) {
+    const std::string dir = (std::filesystem::temp_directory_path() / "vorland_poll_bench").string();
+    std::filesystem::create_directories(dir);
+    const certtest::CertFiles cert = certtest::makeCert(dir, "server", "IP:127.0.0.1");
+    httplib::SSLServer server(cert.cert.c_str(), cert.key.c_str());
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(1);  // a new connection, and handshake, for every transfer
+    server.Get("/icon", [](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(20000, 'x'), "image/png"); });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/icon";
+
+    double pollMax = 0, firstMax = 0, laterMax = 0, firstCpuMax = 0, laterCpuMax = 0, polls = 0, transfers = 0, failed = 0;
+    std::vector<double> laterPolls;
+    for (auto _ : state) {
+        vl::Log log;
+        log.setStderr(false);
+        vl::CurlConfig config;
+        config.extraCaFile = cert.cert;
+        vl::CurlTransport t(log, config);
+        for (int i = 0; i < 20; ++i) {
+            bool done = false;
+            t.start({url, false, {}, 1 << 20}, [&](vl::AssetResponse r) {
+                done = true;
+                failed += !(r.ok && r.status == 200);
+            });
+            while (!done) {
+                const auto t0 = std::chrono::steady_clock::now();
+                const double cpu0 = threadCpuMs();
+                t.poll();
+                const double cpu = threadCpuMs() - cpu0;
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                pollMax = std::max(pollMax, ms);
+                (i == 0 ? firstMax : laterMax) = std::max(i == 0 ? firstMax : laterMax, ms);
+                (i == 0 ? firstCpuMax : laterCpuMax) = std::max(i == 0 ? firstCpuMax : laterCpuMax, cpu);
+                if (i > 0) laterPolls.push_back(ms);
+                ++polls;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+            ++transfers;
+        }
+    }
+    server.stop();
+    serving.join();
+    state.counters["poll_ms_max"] = pollMax;
+    state.counters["first_transfer_ms_max"] = firstMax;
+    state.counters["later_ms_max"] = laterMax;
+    std::sort(laterPolls.begin(), laterPolls.end());
+    state.counters["later_ms_p90"] = laterPolls[laterPolls.size() * 9 / 10];
+    state.counters["first_cpu_ms_max"] = firstCpuMax;
+    state.counters["later_cpu_ms_max"] = laterCpuMax;
+    state.counters["polls_per_transfer"] = polls / transfers;
+    state.counters["failed"] = failed;
+}
+
 enum class Icon { Hostile, Progressive64, Baseline4 };
 
 std::string iconBytes(Icon icon) {
@@ -145,6 +224,7 @@ void BM_MenuFrameStalledServer(benchmark::State& state) { menuFrames(state, Net:
 
 BENCHMARK(BM_MenuFrameOffline)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_MenuFrameStalledServer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_PollsAgainstAnAnsweringServer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IconHostileJpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IconProgressive64Scans)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_IconBaseline4Scans)->Unit(benchmark::kMillisecond)->Iterations(20);
