@@ -15,6 +15,12 @@
 // after the first transfer; the "_cpu_" ones the processor time of the longest poll (which a
 // busy machine's preemptions do not change).
 //
+// The cache's memory: each case runs in a child process of its own, so "peak_rss_mib" (the
+// child's peak resident memory) is the case's alone. A stored reply of 300 MB in settings.db and
+// a request that fails (the stored reply would be the backup); and 64 icons of 1.9 MB each
+// downloaded and cached in turn, the textures dropped once delivered ("stored_mb": what the
+// cache's entries hold in the database afterwards).
+//
 // Icons: one icon arrives and is decoded while the frames go on, headless (the loader's
 // deterministic polls) or as in a window (polls that never wait; the frames sleep for the rest of
 // their 16.7 ms as a window's would wait for the display); each iteration is the frames from the
@@ -29,10 +35,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,10 +51,13 @@
 
 #include <httplib.h>
 
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "content/scenes.h"
 #include "platform/render.h"
+#include "platform/settings.h"
 #include "test_certs.h"
 #include "test_jpeg.h"
 #include "platform/curl_transport.h"
@@ -171,6 +185,130 @@ void BM_PollsAgainstAnAnsweringServer(benchmark::State& state) {
     state.counters["failed"] = failed;
 }
 
+// Runs case in a child process; returns its peak resident memory (MiB) and the number it returns.
+std::pair<double, double> inChild(const std::function<double()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, -1};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        double out[2] = {0, work()};
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        out[0] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], out, sizeof out);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    double out[2] = {-1, -1};
+    [[maybe_unused]] const ssize_t n = ::read(fds[0], out, sizeof out);
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return {out[0], out[1]};
+}
+
+std::string benchDir(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / ("vorland_cache_bench_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+// A w x h RGB PNG of noise, which does not compress.
+std::string noisyPng(uint32_t w, uint32_t h) {
+    std::mt19937 random(7);
+    std::string raw;
+    for (uint32_t y = 0; y < h; ++y) {
+        raw += '\0';
+        for (uint32_t x = 0; x < w * 3; ++x) raw += static_cast<char>(random() & 0xff);
+    }
+    auto put32 = [](std::string& s, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        put32(out, static_cast<uint32_t>(data.size()));
+        const std::string body = std::string(type, 4) + data;
+        out += body;
+        put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string out("\x89PNG\r\n\x1a\n", 8), ihdr;
+    put32(ihdr, w);
+    put32(ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    chunk(out, "IHDR", ihdr);
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string z(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 1);
+    z.resize(size);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", "");
+    return out;
+}
+
+void BM_StoredReplyOf300MB(benchmark::State& state) {
+    const std::string dir = benchDir("reply");
+    const std::string url = "https://cat.test/moreapps/appList/list";
+    {
+        vl::Log log;
+        log.setStderr(false);
+        vl::Settings settings(dir + "/settings.db", log);
+        settings.setBlob("asset:text:" + url + " app_id=7", std::vector<uint8_t>(300u << 20, '['), 0);
+    }
+    double rss = 0;
+    for (auto _ : state) {
+        rss = inChild([&] {
+            vl::Log log;
+            log.setStderr(false);
+            vl::Settings settings(dir + "/settings.db", log);
+            auto transport = std::make_unique<vl::ScriptedTransport>();
+            vl::ScriptedTransport& net = *transport;
+            vl::AssetLoader loader(settings, log, std::move(transport));
+            size_t delivered = 0;
+            loader.fetchText(url, {{"app_id", "7"}}, true, [&](const std::string& text) {
+                delivered = text.size();
+                return true;
+            });
+            net.fail(0);
+            loader.poll();
+            return static_cast<double>(delivered);
+        }).first;
+    }
+    state.counters["peak_rss_mib"] = rss;
+    std::filesystem::remove_all(dir);
+}
+
+void BM_CacheOf64LargeIcons(benchmark::State& state) {
+    const std::string icon = noisyPng(800, 800);  // 1.9 MB, under the 2 MiB a download may have
+    double rss = 0, stored = 0;
+    for (auto _ : state) {
+        const std::string dir = benchDir("icons");
+        std::tie(rss, stored) = inChild([&] {
+            vl::Log log;
+            log.setStderr(false);
+            vl::Settings settings(dir + "/settings.db", log);
+            auto transport = std::make_unique<vl::ScriptedTransport>();
+            vl::ScriptedTransport& net = *transport;
+            vl::AssetLoader loader(settings, log, std::move(transport));
+            for (int i = 0; i < 64; ++i) {
+                const std::string url = "https://cat.test/icon" + std::to_string(i) + ".png";
+                bool delivered = false;
+                loader.fetchImage(url, 86400, [&](std::shared_ptr<vl::Texture>) { delivered = true; });
+                net.ok(net.find(url), icon);
+                while (!delivered) loader.poll();
+            }
+            double bytes = 0;
+            for (int i = 0; i < 64; ++i)
+                bytes += static_cast<double>(
+                    settings.blobSize("asset:image:https://cat.test/icon" + std::to_string(i) + ".png").value_or(0));
+            return bytes / 1e6;
+        });
+        std::filesystem::remove_all(dir);
+    }
+    state.counters["icon_mb"] = static_cast<double>(icon.size()) / 1e6;
+    state.counters["peak_rss_mib"] = rss;
+    state.counters["stored_mb"] = stored;
+}
+
 enum class Icon { Hostile, Progressive64, Baseline4 };
 
 std::string iconBytes(Icon icon) {
@@ -225,6 +363,8 @@ void BM_MenuFrameStalledServer(benchmark::State& state) { menuFrames(state, Net:
 BENCHMARK(BM_MenuFrameOffline)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_MenuFrameStalledServer)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_PollsAgainstAnAnsweringServer)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StoredReplyOf300MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CacheOf64LargeIcons)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IconHostileJpeg)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IconProgressive64Scans)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_IconBaseline4Scans)->Unit(benchmark::kMillisecond)->Iterations(20);

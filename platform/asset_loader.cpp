@@ -229,33 +229,95 @@ std::string AssetLoader::logUrl(std::string_view url) const {
     return out;
 }
 
-void AssetLoader::remember(const std::string& key) {
-    std::string index = textOf(settings_.getBlob(kIndexKey).value_or(std::vector<uint8_t>{}));
+std::optional<std::vector<uint8_t>> AssetLoader::readStored(const std::string& key, size_t cap,
+                                                            const std::string& what) {
+    const std::optional<size_t> size = settings_.blobSize(key);
+    if (!size) return std::nullopt;
+    if (*size > cap) {
+        log_.write("asset loader: dropping " + what + ": " + std::to_string(*size) + " bytes, more than " +
+                   std::to_string(cap));
+        settings_.deleteBlob(key);
+        entries_.erase(key);
+        return std::nullopt;
+    }
+    return settings_.getBlob(key);
+}
+
+std::vector<std::string> AssetLoader::indexKeys() {
+    const std::string index = textOf(readStored(kIndexKey, kMaxIndexBytes, "the cache index").value_or(std::vector<uint8_t>{}));
+    std::vector<std::string> keys;
     size_t at = 0;
     while (at < index.size()) {
         const size_t end = std::min(index.find('\n', at), index.size());
-        if (std::string_view(index).substr(at, end - at) == key) return;
+        if (end > at) keys.push_back(index.substr(at, end - at));
         at = end + 1;
     }
-    index += key;
-    index += '\n';
+    return keys;
+}
+
+void AssetLoader::writeIndex(const std::vector<std::string>& keys) {
+    std::string index;
+    for (const std::string& k : keys) index += k + '\n';
     settings_.setBlob(kIndexKey, bytesOf(index), now());
 }
 
 void AssetLoader::store(const std::string& key, const std::string& bytes) {
-    remember(key);  // first, so the index never misses a stored entry
-    settings_.setBlob(key, bytesOf(bytes), now());
+    std::vector<std::string> keys = indexKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        keys.push_back(key);
+        writeIndex(keys);  // first, so the index never misses a stored entry
+    }
+    const int64_t at = now();
+    settings_.setBlob(key, bytesOf(bytes), at);
+    entries_[key] = {bytes.size(), at};
+    evict(keys, key);
+}
+
+void AssetLoader::evict(std::vector<std::string>& keys, const std::string& kept) {
+    struct Held {
+        size_t index;
+        Entry entry;
+    };
+    std::vector<Held> held;
+    size_t total = 0;
+    bool gone = false;  // keys of entries no longer stored
+    for (size_t i = 0; i < keys.size(); ++i) {
+        auto it = entries_.find(keys[i]);
+        if (it == entries_.end()) {
+            const std::optional<size_t> size = settings_.blobSize(keys[i]);
+            if (!size) {
+                gone = true;
+                keys[i].clear();
+                continue;
+            }
+            it = entries_.emplace(keys[i], Entry{*size, settings_.blobStoredAt(keys[i]).value_or(0)}).first;
+        }
+        held.push_back({i, it->second});
+        total += it->second.bytes;
+    }
+    if (total > cacheLimit_) {
+        std::stable_sort(held.begin(), held.end(),
+                         [](const Held& a, const Held& b) { return a.entry.storedAt < b.entry.storedAt; });
+        for (const Held& h : held) {
+            if (total <= cacheLimit_) break;
+            std::string& key = keys[h.index];
+            if (key == kept) continue;
+            settings_.deleteBlob(key);
+            entries_.erase(key);
+            total -= h.entry.bytes;
+            key.clear();
+            gone = true;
+        }
+    }
+    if (!gone) return;
+    keys.erase(std::remove(keys.begin(), keys.end(), std::string()), keys.end());
+    writeIndex(keys);
 }
 
 void AssetLoader::deleteAll() {
-    const std::string index = textOf(settings_.getBlob(kIndexKey).value_or(std::vector<uint8_t>{}));
-    size_t at = 0;
-    while (at < index.size()) {
-        const size_t end = std::min(index.find('\n', at), index.size());
-        if (end > at) settings_.deleteBlob(index.substr(at, end - at));
-        at = end + 1;
-    }
+    for (const std::string& key : indexKeys()) settings_.deleteBlob(key);
     settings_.deleteBlob(kIndexKey);
+    entries_.clear();
 }
 
 void AssetLoader::fetchText(const std::string& url, const Form& form, bool backup, TextHandler onText) {
@@ -283,7 +345,7 @@ void AssetLoader::textArrived(const std::string& url, const std::string& key, bo
         }
     } else {
         const std::string why = r.ok ? "status " + std::to_string(r.status) : r.error;
-        std::optional<std::vector<uint8_t>> stored = backup ? settings_.getBlob(key) : std::nullopt;
+        std::optional<std::vector<uint8_t>> stored = backup ? readStored(key, kMaxTextBytes, "the stored reply of " + logUrl(url)) : std::nullopt;
         log_.write("asset loader: request to " + logUrl(url) + " failed: " + why +
                    (stored ? "; using the stored reply" : ""));
         if (stored) onText(textOf(*stored));
@@ -291,7 +353,7 @@ void AssetLoader::textArrived(const std::string& url, const std::string& key, bo
     }
     // The handler could not use the reply: the stored one, when there is one and it differs.
     if (!backup) return;
-    std::optional<std::vector<uint8_t>> stored = settings_.getBlob(key);
+    std::optional<std::vector<uint8_t>> stored = readStored(key, kMaxTextBytes, "the stored reply of " + logUrl(url));
     if (stored && textOf(*stored) != r.body) onText(textOf(*stored));
 }
 
@@ -304,7 +366,8 @@ void AssetLoader::fetchImage(const std::string& url, int64_t cacheSeconds, Image
     if (std::optional<int64_t> at = settings_.blobStoredAt(key)) {
         const int64_t age = now() - *at;
         if (age >= 0 && age < cacheSeconds) {
-            if (std::optional<std::vector<uint8_t>> bytes = settings_.getBlob(key)) {
+            if (std::optional<std::vector<uint8_t>> bytes =
+                    readStored(key, kMaxImageBytes, "the cached copy of " + logUrl(url))) {
                 auto cached = std::make_shared<const std::string>(bytes->begin(), bytes->end());
                 decode(std::move(cached), url,
                        [this, url, key, onImage = std::move(onImage)](std::shared_ptr<Texture> t, const std::string& error) {
@@ -314,6 +377,7 @@ void AssetLoader::fetchImage(const std::string& url, int64_t cacheSeconds, Image
                            }
                            log_.write("asset loader: dropping the cached copy of " + logUrl(url) + ": " + error);
                            settings_.deleteBlob(key);
+                           entries_.erase(key);
                            download(url, key, onImage);
                        });
                 return;

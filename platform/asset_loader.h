@@ -37,14 +37,22 @@
 // decodes (a damaged cache) is dropped and fetched again. A text handler returns whether it could
 // use the reply: only a used reply replaces the backup, and for one it could not use the backup
 // (if any, and if different) is delivered instead.
+//
+// The cache is capped as the transfers are: its entries hold at most kMaxCacheBytes in all (past
+// that the oldest entries are dropped, the newest one always kept), and an entry is read back only
+// when it is no larger than a transfer of its kind may be (a reply kMaxTextBytes, an image
+// kMaxImageBytes; the index kMaxIndexBytes): a larger one is dropped, with one log line, without
+// being read.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vl {
@@ -141,6 +149,9 @@ public:
     static constexpr size_t kMaxTextBytes = 1 << 20;
     static constexpr size_t kMaxImageBytes = 2 << 20;
     static constexpr int kMaxImageSide = 1024;
+    // 16 images of the largest size allowed; a catalogue's icons of tens of kilobytes many times over.
+    static constexpr size_t kMaxCacheBytes = 32u << 20;
+    static constexpr size_t kMaxIndexBytes = 1 << 20;  // thousands of keys
 
     AssetLoader(Settings& settings, Log& log, std::unique_ptr<AssetTransport> transport);
     ~AssetLoader();
@@ -170,6 +181,8 @@ public:
     bool deterministic() const { return deterministic_; }
     // Decodes queued from now on use this decoder (on the loader's thread).
     void setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
+    // What the cache may hold in all (kMaxCacheBytes unless a test lowers it).
+    void setCacheLimit(size_t bytes) { cacheLimit_ = bytes; }
 
 private:
     using Decoded = std::function<void(std::shared_ptr<Texture> image, const std::string& error)>;
@@ -181,7 +194,13 @@ private:
 
     int64_t now() const;
     void store(const std::string& key, const std::string& bytes);
-    void remember(const std::string& key);
+    // The stored entry, unless it is larger than cap: then it is dropped with one line (naming it
+    // as `what`), unread.
+    std::optional<std::vector<uint8_t>> readStored(const std::string& key, size_t cap, const std::string& what);
+    std::vector<std::string> indexKeys();
+    void writeIndex(const std::vector<std::string>& keys);
+    // Drops the oldest entries but `kept` until the cache holds no more than its limit.
+    void evict(std::vector<std::string>& keys, const std::string& kept);
     std::string logUrl(std::string_view url) const;
     void textArrived(const std::string& url, const std::string& key, bool backup, const TextHandler& onText,
                      const AssetResponse& r);
@@ -194,6 +213,13 @@ private:
     Log& log_;
     std::unique_ptr<AssetTransport> transport_;
     Clock clock_;
+    size_t cacheLimit_ = kMaxCacheBytes;
+    struct Entry {
+        size_t bytes;
+        int64_t storedAt;
+    };
+    // Size and time of the entries seen so far, so a store does not ask the settings for each.
+    std::unordered_map<std::string, Entry> entries_;
     Decoder decoder_;
     bool deterministic_ = true;
     uint64_t polls_ = 0;

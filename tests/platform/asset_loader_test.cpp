@@ -1,12 +1,15 @@
 // The remote-asset loader over a scripted transport: delivery on poll, the stored reply as a
 // backup, the image cache and its lifetime, deleting every cached entry, refused URLs, size caps,
-// a damaged cache, and images decoded on the loader's own thread (deterministic polls headless, a
-// window's polls never waiting).
+// a damaged cache, the cache's caps (in all, and on what is read back), and images decoded on the
+// loader's own thread (deterministic polls headless, a window's polls never waiting).
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <random>
 #include <future>
 #include <memory>
 #include <string>
@@ -29,14 +32,55 @@ namespace {
 constexpr unsigned char kPngBytes[] = {0x89,0x50,0x4e,0x47,0x0d,0x0a,0x1a,0x0a,0x00,0x00,0x00,0x0d,0x49,0x48,0x44,0x52,0x00,0x00,0x00,0x02,0x00,0x00,0x00,0x01,0x08,0x02,0x00,0x00,0x00,0x7b,0x40,0xe8,0xdd,0x00,0x00,0x00,0x0d,0x49,0x44,0x41,0x54,0x78,0x9c,0x63,0xf8,0xcf,0x00,0x04,0xff,0x01,0x07,0x00,0x01,0xff,0xe2,0x23,0x9e,0x59,0x00,0x00,0x00,0x00,0x49,0x45,0x4e,0x44,0xae,0x42,0x60,0x82};
 const std::string kPng(reinterpret_cast<const char*>(kPngBytes), sizeof kPngBytes);
 
+void put32(std::string& s, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
+}
+
+// A w x h RGB PNG of noise (it does not compress: about 3 bytes a pixel).
+std::string noisyPng(uint32_t w, uint32_t h, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string raw;
+    for (uint32_t y = 0; y < h; ++y) {
+        raw += '\0';
+        for (uint32_t x = 0; x < w * 3; ++x) raw += static_cast<char>(random() & 0xff);
+    }
+    auto chunk = [](std::string& out, const char* type, const std::string& data) {
+        put32(out, static_cast<uint32_t>(data.size()));
+        const std::string body = std::string(type, 4) + data;
+        out += body;
+        put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string out("\x89PNG\r\n\x1a\n", 8), ihdr;
+    put32(ihdr, w);
+    put32(ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    chunk(out, "IHDR", ihdr);
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string z(size, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+    z.resize(size);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", "");
+    return out;
+}
+
+std::string freshDb(const std::string& name) {
+    const char* base = std::getenv("VORLAND_TEST_TMP");
+    const std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / ("asset_loader_" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return (dir / "settings.db").string();
+}
+
 struct Fixture {
     Log log;
-    Settings settings{"", log};
+    Settings settings;
     ScriptedTransport* net = nullptr;
     int64_t clock = 1'700'000'000;
     std::unique_ptr<AssetLoader> loader;
 
-    Fixture() {
+    // path empty: settings in memory; else a database file there.
+    explicit Fixture(const std::string& path = {}) : settings(path, log) {
         log.setStderr(false);
         auto t = std::make_unique<ScriptedTransport>();
         net = t.get();
@@ -384,6 +428,85 @@ TEST(AssetLoader, AHostileJpegIsRefusedWithOneLineAndDecodesQueuedWhenTheLoaderG
     letGo.join();
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(calls, 1);
+}
+
+TEST(AssetLoader, AStoredEntryLargerThanItsTransferCapIsDroppedUnreadWithOneLine) {
+    const std::string textKey = "asset:text:" + kUrl + " app_id=7";
+    const std::string imageKey = "asset:image:" + kIcon;
+    const struct {
+        const char* name;
+        std::string key;
+        size_t bytes;
+        std::string line;
+    } cases[] = {
+        {"a stored reply", textKey, AssetLoader::kMaxTextBytes + 1,
+         "asset loader: dropping the stored reply of " + kUrl + ": 1048577 bytes, more than 1048576"},
+        {"a cached image", imageKey, AssetLoader::kMaxImageBytes + 1,
+         "asset loader: dropping the cached copy of " + kIcon + ": 2097153 bytes, more than 2097152"},
+        {"the index", "asset:index", AssetLoader::kMaxIndexBytes + 1,
+         "asset loader: dropping the cache index: 1048577 bytes, more than 1048576"},
+    };
+    for (const auto& c : cases) {
+        Fixture f(freshDb("large"));
+        f.settings.setBlob(c.key, std::vector<uint8_t>(c.bytes, 'x'), f.clock);
+        ASSERT_TRUE(f.settings.flush());
+        Fixture g(f.settings.path());  // a later run: the entry is on disk only
+        ASSERT_EQ(g.settings.blobSize(c.key), c.bytes) << c.name;
+        std::vector<std::string> texts;
+        std::vector<std::shared_ptr<Texture>> images;
+        g.text(kUrl, texts);
+        g.net->fail(0);
+        g.image(kIcon, images);
+        g.polls(3);
+        g.loader->deleteAll();
+        EXPECT_TRUE(texts.empty()) << c.name;  // the stored reply never reaches the handler
+        EXPECT_EQ(g.log.count(c.line), 1u) << c.name;
+        EXPECT_FALSE(g.settings.blobSize(c.key)) << c.name;
+        EXPECT_EQ(g.net->calls().size(), 2u) << c.name;  // the image fetched anew
+    }
+}
+
+TEST(AssetLoader, SixtyFourLargeIconsKeepTheCacheUnderItsCapOldestDroppedFirst) {
+    Fixture f(freshDb("cap"));
+    constexpr size_t kLimit = 256 * 1024;
+    f.loader->setCacheLimit(kLimit);
+    const std::string icon = noisyPng(100, 100, 1);  // about 30 kB: eight fit
+    ASSERT_GT(icon.size(), 30000u);
+    auto url = [](int i) { return kIcon + "?" + std::to_string(i); };
+    std::vector<std::shared_ptr<Texture>> got;
+    for (int i = 0; i < 64; ++i) {
+        f.clock += 60;
+        f.image(url(i), got);
+        f.net->ok(f.net->find(url(i)), icon);
+        f.deliverDownloads();
+        size_t total = 0;
+        for (int k = 0; k <= i; ++k) total += f.settings.blobSize("asset:image:" + url(k)).value_or(0);
+        ASSERT_LE(total, kLimit) << "after icon " << i;
+    }
+    EXPECT_EQ(got.size(), 64u);
+    // The newest are kept, the oldest dropped, and the index names what is stored and no more.
+    std::string expectedIndex;
+    int kept = 0;
+    for (int i = 0; i < 64; ++i) {
+        const bool stored = f.settings.blobSize("asset:image:" + url(i)).has_value();
+        kept += stored;
+        if (stored) expectedIndex += "asset:image:" + url(i) + "\n";
+        if (i >= 58) {
+            EXPECT_TRUE(stored) << i;
+        } else if (i < 50) {
+            EXPECT_FALSE(stored) << i;
+        }
+    }
+    EXPECT_EQ(kept, static_cast<int>(kLimit / icon.size()));
+    const auto index = f.settings.getBlob("asset:index");
+    ASSERT_TRUE(index);
+    EXPECT_EQ(std::string(index->begin(), index->end()), expectedIndex);
+    // A dropped icon is fetched again; a kept one comes from the cache.
+    const size_t before = f.net->calls().size();
+    f.image(url(0), got);
+    f.image(url(63), got);
+    EXPECT_EQ(f.net->calls().size(), before + 1);
+    EXPECT_TRUE(f.log.lines().empty());
 }
 
 TEST(AssetLoader, FormsAreUrlEncoded) {
