@@ -129,7 +129,8 @@ struct AssetLoader::Worker {
         try {
             thread = std::thread([this] { run(); });
         } catch (const std::system_error& e) {
-            log.write(std::string("asset loader: no thread for decoding images (") + e.what() + "); decoding on the frame");
+            log.write(std::string("asset loader: no thread for decoding images (") + e.what() +
+                      "); decoding on the frame");
         }
     }
     ~Worker() {
@@ -244,7 +245,8 @@ std::optional<std::vector<uint8_t>> AssetLoader::readStored(const std::string& k
 }
 
 std::vector<std::string> AssetLoader::indexKeys() {
-    const std::string index = textOf(readStored(kIndexKey, kMaxIndexBytes, "the cache index").value_or(std::vector<uint8_t>{}));
+    const std::string index =
+        textOf(readStored(kIndexKey, kMaxIndexBytes, "the cache index").value_or(std::vector<uint8_t>{}));
     std::vector<std::string> keys;
     size_t at = 0;
     while (at < index.size()) {
@@ -345,7 +347,8 @@ void AssetLoader::textArrived(const std::string& url, const std::string& key, bo
         }
     } else {
         const std::string why = r.ok ? "status " + std::to_string(r.status) : r.error;
-        std::optional<std::vector<uint8_t>> stored = backup ? readStored(key, kMaxTextBytes, "the stored reply of " + logUrl(url)) : std::nullopt;
+        std::optional<std::vector<uint8_t>> stored =
+            backup ? readStored(key, kMaxTextBytes, "the stored reply of " + logUrl(url)) : std::nullopt;
         log_.write("asset loader: request to " + logUrl(url) + " failed: " + why +
                    (stored ? "; using the stored reply" : ""));
         if (stored) onText(textOf(*stored));
@@ -369,17 +372,19 @@ void AssetLoader::fetchImage(const std::string& url, int64_t cacheSeconds, Image
             if (std::optional<std::vector<uint8_t>> bytes =
                     readStored(key, kMaxImageBytes, "the cached copy of " + logUrl(url))) {
                 auto cached = std::make_shared<const std::string>(bytes->begin(), bytes->end());
-                decode(std::move(cached), url,
-                       [this, url, key, onImage = std::move(onImage)](std::shared_ptr<Texture> t, const std::string& error) {
-                           if (t) {
-                               onImage(std::move(t));
-                               return;
-                           }
-                           log_.write("asset loader: dropping the cached copy of " + logUrl(url) + ": " + error);
-                           settings_.deleteBlob(key);
-                           entries_.erase(key);
-                           download(url, key, onImage);
-                       });
+                // A copy that no longer decodes is dropped and fetched again.
+                auto then = [this, url, key, onImage = std::move(onImage)](std::shared_ptr<Texture> t,
+                                                                            const std::string& error) {
+                    if (t) {
+                        onImage(std::move(t));
+                        return;
+                    }
+                    log_.write("asset loader: dropping the cached copy of " + logUrl(url) + ": " + error);
+                    settings_.deleteBlob(key);
+                    entries_.erase(key);
+                    download(url, key, onImage);
+                };
+                decode(std::move(cached), url, std::move(then));
                 return;
             }
         }

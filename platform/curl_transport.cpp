@@ -124,7 +124,8 @@ struct CurlTransport::Impl {
         shareCaStore = !bundle.empty() && ::stat(bundle.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
 
-    // Adds the extra certificates to the trust store of each new TLS context, on top of the system's.
+    // Adds the extra certificates to the trust store of each new TLS context, on top of the system's
+    // (the store libcurl shares between transfers: they are added to it again each time).
     static CURLcode addCerts(CURL*, void* sslctx, void* user) {
         auto* self = static_cast<Impl*>(user);
         X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));

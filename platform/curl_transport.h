@@ -6,17 +6,18 @@
 // certificates and host names verified against the system's trust store, plus the certificates
 // of extraCaFile when one is given (a self-hosted or test server; a regular file only, read
 // without blocking when the transport is made: anything else is one log line and the system's
-// store alone is trusted); connect and total time-outs and
-// a low-speed cut-off (a server dripping a byte a second is dropped); the reply cut while it
-// arrives once it passes the request's maxBytes (chunked replies too); at most maxTransfers at
-// once, the others waiting in order. Name lookups run on libcurl's resolver thread.
+// store alone is trusted); connect and total time-outs and a low-speed cut-off (a server dripping
+// a byte a second is dropped); the reply cut while it arrives once it passes the request's
+// maxBytes (chunked replies too); at most maxTransfers at once, the others waiting in order. Name
+// lookups run on libcurl's resolver thread.
 //
 // The trust store is loaded once, not for every transfer: parsing the system's bundle of 140-odd
 // certificates costs a poll tens of milliseconds. libcurl keeps the store it loaded in the multi
-// handle and hands it to every later transfer (its CA cache, for kCaCacheSeconds), the extra CA
-// file's certificates added to it once they are read. The cache needs the trust store to be one
-// bundle file, so when the bundle exists the CA folder libcurl would also look in (Debian's
-// /etc/ssl/certs, which holds the same certificates) is left out.
+// handle and hands it to every later transfer (its CA cache, for kCaCacheSeconds), with the extra
+// CA file's certificates (read once, when the transport is made) added to it. The cache needs the
+// trust store to be one bundle file, so when the bundle exists the CA folder libcurl would also
+// look in (Debian's /etc/ssl/certs, which holds the same certificates) is left out. The first
+// transfer of a transport still pays for the one load.
 
 #include <cstddef>
 #include <deque>

@@ -112,7 +112,8 @@ std::optional<size_t> Settings::blobSize(const std::string& key) const {
         sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
         if (sqlite3_step(s) == SQLITE_ROW) {
             sqlite3_blob* blob = nullptr;
-            if (sqlite3_blob_open(m.db, "main", "blob_values", "value", sqlite3_column_int64(s, 0), 0, &blob) == SQLITE_OK)
+            const sqlite3_int64 row = sqlite3_column_int64(s, 0);
+            if (sqlite3_blob_open(m.db, "main", "blob_values", "value", row, 0, &blob) == SQLITE_OK)
                 out = static_cast<size_t>(sqlite3_blob_bytes(blob));
             sqlite3_blob_close(blob);
         }
