@@ -2,11 +2,15 @@
 # Builds the libFuzzer targets in fuzz/ with clang (AddressSanitizer + UBSan) into build-fuzz/ and
 # runs each for SECONDS seconds (default 5) from its committed corpus in fuzz/corpus/<target>/.
 # New inputs the fuzzer finds go to build-fuzz/found-<target>/, not into the repository; a crash
-# leaves its input as build-fuzz/crash-* and fails the script.
+# leaves its input as build-fuzz/crash-* and fails the script. Inputs may be as long as the game's
+# transfer caps (a reply 1 MiB, an icon 2 MiB: long enough for a JPEG of 100,000 scans), and an
+# icon that takes more than a few seconds to decode (under the sanitizers) counts as a fault: the
+# game bounds an icon's work to tens of milliseconds.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      e.g. scripts/fuzz.sh 600 reply_reader
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root="$PWD"
 
 seconds="${1:-5}"
 shift || true
@@ -38,9 +42,13 @@ done
 for t in "${targets[@]}"; do
   found="$out/found-$t"
   mkdir -p "$found"
+  case "$t" in
+    reply_reader) max_len=1048576; timeout=10 ;;
+    icon_decode) max_len=2097152; timeout=3 ;;
+  esac
   echo "fuzz.sh: running $t for ${seconds}s"
-  (cd "$out" && "./$t" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
-      -print_final_stats=1 "found-$t" "../fuzz/corpus/$t") 2>&1 | tail -n 30 > "$out/$t.log" || {
+  (cd "$out" && "./$t" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout="$timeout" \
+      -print_final_stats=1 "found-$t" "$root/fuzz/corpus/$t") 2>&1 | tail -n 30 > "$out/$t.log" || {
     cat "$out/$t.log"; echo "fuzz.sh: $t found a fault (see $out/)" >&2; exit 1; }
   grep -E "stat::number_of_executed_units|Done" "$out/$t.log" || true
 done

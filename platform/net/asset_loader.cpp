@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/net/image_decode.h"
 #include "platform/base/log.h"
@@ -97,12 +101,110 @@ bool isHttpsUrl(std::string_view url) {
     return std::all_of(url.begin(), url.end(), [](char c) { return c > 0x20 && c < 0x7f; });
 }
 
+// ---- the decoding thread ----------------------------------------------------------------------------
+
+// One thread, one queue: jobs are decoded in the order queued and their results kept in that
+// order until the main thread takes them. The thread touches nothing but its jobs' bytes and its
+// decoder. Should no thread be available, the jobs are decoded as they are queued.
+struct AssetLoader::Worker {
+    struct Job {
+        std::shared_ptr<const std::string> bytes;
+        std::string name;
+        Decoder decoder;
+    };
+    struct Result {
+        std::shared_ptr<Texture> image;
+        std::string error;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;      // a job queued, or the loader going
+    std::condition_variable finished;  // a result ready
+    std::deque<Job> jobs;
+    std::deque<Result> results;
+    bool stopping = false;
+    std::thread thread;
+
+    explicit Worker(Log& log) {
+        try {
+            thread = std::thread([this] { run(); });
+        } catch (const std::system_error& e) {
+            log.write(std::string("asset loader: no thread for decoding images (") + e.what() +
+                      "); decoding on the frame");
+        }
+    }
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+
+    static Result decode(Job& job) {
+        Result r;
+        try {
+            r.image = job.decoder(*job.bytes, r.error, kMaxImageSide, std::move(job.name));
+        } catch (const std::exception& e) {
+            r.image = nullptr;
+            r.error = std::string("cannot decode (") + e.what() + ")";
+        }
+        if (!r.image && r.error.empty()) r.error = "undecodable image";
+        return r;
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (stopping) return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            Result r = decode(job);
+            job = {};
+            lock.lock();
+            results.push_back(std::move(r));
+            finished.notify_all();
+        }
+    }
+
+    void push(Job job) {
+        if (!thread.joinable()) {
+            Result r = decode(job);
+            std::lock_guard<std::mutex> lock(mutex);
+            results.push_back(std::move(r));
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+
+    // The oldest result not taken yet; with wait, waits until there is one (a job is queued).
+    std::optional<Result> take(bool wait) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (wait) finished.wait(lock, [this] { return !results.empty(); });
+        if (results.empty()) return std::nullopt;
+        Result r = std::move(results.front());
+        results.pop_front();
+        return r;
+    }
+};
+
 // ---- the loader -------------------------------------------------------------------------------------
 
 AssetLoader::AssetLoader(Settings& settings, Log& log, std::unique_ptr<AssetTransport> transport)
     : settings_(settings), log_(log), transport_(std::move(transport)), self_(std::make_shared<AssetLoader*>(this)) {}
 
-AssetLoader::~AssetLoader() { *self_ = nullptr; }
+AssetLoader::~AssetLoader() {
+    worker_.reset();  // waits for the decode under way; the queued ones are dropped
+    *self_ = nullptr;
+}
 
 void AssetLoader::setTransport(std::unique_ptr<AssetTransport> transport) { transport_ = std::move(transport); }
 
@@ -112,7 +214,13 @@ int64_t AssetLoader::now() const {
         .count();
 }
 
-size_t AssetLoader::pending() const { return transport_->pending() + ready_.size(); }
+size_t AssetLoader::pending() const { return transport_->pending() + decoding_.size(); }
+
+void AssetLoader::decode(std::shared_ptr<const std::string> bytes, std::string name, Decoded then) {
+    if (!worker_) worker_ = std::make_unique<Worker>(log_);
+    decoding_.push_back({polls_, std::move(then)});
+    worker_->push({std::move(bytes), std::move(name), decoder_ ? decoder_ : Decoder(decodeImage)});
+}
 
 std::string AssetLoader::logUrl(std::string_view url) const {
     // URLs may come from a server: printable ASCII only in the log, and not too much of it.
@@ -122,33 +230,96 @@ std::string AssetLoader::logUrl(std::string_view url) const {
     return out;
 }
 
-void AssetLoader::remember(const std::string& key) {
-    std::string index = textOf(settings_.getBlob(kIndexKey).value_or(std::vector<uint8_t>{}));
+std::optional<std::vector<uint8_t>> AssetLoader::readStored(const std::string& key, size_t cap,
+                                                            const std::string& what) {
+    const std::optional<size_t> size = settings_.blobSize(key);
+    if (!size) return std::nullopt;
+    if (*size > cap) {
+        log_.write("asset loader: dropping " + what + ": " + std::to_string(*size) + " bytes, more than " +
+                   std::to_string(cap));
+        settings_.deleteBlob(key);
+        entries_.erase(key);
+        return std::nullopt;
+    }
+    return settings_.getBlob(key);
+}
+
+std::vector<std::string> AssetLoader::indexKeys() {
+    const std::string index =
+        textOf(readStored(kIndexKey, kMaxIndexBytes, "the cache index").value_or(std::vector<uint8_t>{}));
+    std::vector<std::string> keys;
     size_t at = 0;
     while (at < index.size()) {
         const size_t end = std::min(index.find('\n', at), index.size());
-        if (std::string_view(index).substr(at, end - at) == key) return;
+        if (end > at) keys.push_back(index.substr(at, end - at));
         at = end + 1;
     }
-    index += key;
-    index += '\n';
+    return keys;
+}
+
+void AssetLoader::writeIndex(const std::vector<std::string>& keys) {
+    std::string index;
+    for (const std::string& k : keys) index += k + '\n';
     settings_.setBlob(kIndexKey, bytesOf(index), now());
 }
 
 void AssetLoader::store(const std::string& key, const std::string& bytes) {
-    remember(key);  // first, so the index never misses a stored entry
-    settings_.setBlob(key, bytesOf(bytes), now());
+    std::vector<std::string> keys = indexKeys();
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+        keys.push_back(key);
+        writeIndex(keys);  // first, so the index never misses a stored entry
+    }
+    const int64_t at = now();
+    settings_.setBlob(key, bytesOf(bytes), at);
+    entries_[key] = {bytes.size(), at};
+    evict(keys, key);
+}
+
+void AssetLoader::evict(std::vector<std::string>& keys, const std::string& kept) {
+    struct Held {
+        size_t index;
+        Entry entry;
+    };
+    std::vector<Held> held;
+    size_t total = 0;
+    bool gone = false;  // keys of entries no longer stored
+    for (size_t i = 0; i < keys.size(); ++i) {
+        auto it = entries_.find(keys[i]);
+        if (it == entries_.end()) {
+            const std::optional<size_t> size = settings_.blobSize(keys[i]);
+            if (!size) {
+                gone = true;
+                keys[i].clear();
+                continue;
+            }
+            it = entries_.emplace(keys[i], Entry{*size, settings_.blobStoredAt(keys[i]).value_or(0)}).first;
+        }
+        held.push_back({i, it->second});
+        total += it->second.bytes;
+    }
+    if (total > cacheLimit_) {
+        std::stable_sort(held.begin(), held.end(),
+                         [](const Held& a, const Held& b) { return a.entry.storedAt < b.entry.storedAt; });
+        for (const Held& h : held) {
+            if (total <= cacheLimit_) break;
+            std::string& key = keys[h.index];
+            if (key == kept) continue;
+            settings_.deleteBlob(key);
+            entries_.erase(key);
+            total -= h.entry.bytes;
+            key.clear();
+            gone = true;
+        }
+    }
+    if (!gone) return;
+    keys.erase(std::remove(keys.begin(), keys.end(), std::string()), keys.end());
+    writeIndex(keys);
 }
 
 void AssetLoader::deleteAll() {
-    const std::string index = textOf(settings_.getBlob(kIndexKey).value_or(std::vector<uint8_t>{}));
-    size_t at = 0;
-    while (at < index.size()) {
-        const size_t end = std::min(index.find('\n', at), index.size());
-        if (end > at) settings_.deleteBlob(index.substr(at, end - at));
-        at = end + 1;
-    }
+    for (const std::string& key : indexKeys()) settings_.deleteBlob(key);
     settings_.deleteBlob(kIndexKey);
+    entries_.clear();
 }
 
 void AssetLoader::fetchText(const std::string& url, const Form& form, bool backup, TextHandler onText) {
@@ -176,7 +347,8 @@ void AssetLoader::textArrived(const std::string& url, const std::string& key, bo
         }
     } else {
         const std::string why = r.ok ? "status " + std::to_string(r.status) : r.error;
-        std::optional<std::vector<uint8_t>> stored = backup ? settings_.getBlob(key) : std::nullopt;
+        std::optional<std::vector<uint8_t>> stored =
+            backup ? readStored(key, kMaxTextBytes, "the stored reply of " + logUrl(url)) : std::nullopt;
         log_.write("asset loader: request to " + logUrl(url) + " failed: " + why +
                    (stored ? "; using the stored reply" : ""));
         if (stored) onText(textOf(*stored));
@@ -184,7 +356,7 @@ void AssetLoader::textArrived(const std::string& url, const std::string& key, bo
     }
     // The handler could not use the reply: the stored one, when there is one and it differs.
     if (!backup) return;
-    std::optional<std::vector<uint8_t>> stored = settings_.getBlob(key);
+    std::optional<std::vector<uint8_t>> stored = readStored(key, kMaxTextBytes, "the stored reply of " + logUrl(url));
     if (stored && textOf(*stored) != r.body) onText(textOf(*stored));
 }
 
@@ -197,50 +369,69 @@ void AssetLoader::fetchImage(const std::string& url, int64_t cacheSeconds, Image
     if (std::optional<int64_t> at = settings_.blobStoredAt(key)) {
         const int64_t age = now() - *at;
         if (age >= 0 && age < cacheSeconds) {
-            if (std::optional<std::vector<uint8_t>> bytes = settings_.getBlob(key)) {
-                std::string error;
-                const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-                if (std::shared_ptr<Texture> t = decodeImage(view, error, kMaxImageSide, url)) {
-                    ready_.push_back([t, onImage = std::move(onImage)] { onImage(t); });
-                    return;
-                }
-                log_.write("asset loader: dropping the cached copy of " + logUrl(url) + ": " + error);
-                settings_.deleteBlob(key);
+            if (std::optional<std::vector<uint8_t>> bytes =
+                    readStored(key, kMaxImageBytes, "the cached copy of " + logUrl(url))) {
+                auto cached = std::make_shared<const std::string>(bytes->begin(), bytes->end());
+                // A copy that no longer decodes is dropped and fetched again.
+                auto then = [this, url, key, onImage = std::move(onImage)](std::shared_ptr<Texture> t,
+                                                                            const std::string& error) {
+                    if (t) {
+                        onImage(std::move(t));
+                        return;
+                    }
+                    log_.write("asset loader: dropping the cached copy of " + logUrl(url) + ": " + error);
+                    settings_.deleteBlob(key);
+                    entries_.erase(key);
+                    download(url, key, onImage);
+                };
+                decode(std::move(cached), url, std::move(then));
+                return;
             }
         }
     }
+    download(url, std::move(key), std::move(onImage));
+}
+
+void AssetLoader::download(const std::string& url, std::string key, ImageHandler onImage) {
     std::weak_ptr<AssetLoader*> weak = self_;
     transport_->start({url, false, {}, kMaxImageBytes},
                       [weak, url, key = std::move(key), onImage = std::move(onImage)](AssetResponse r) {
                           auto self = weak.lock();
-                          if (self && *self) (*self)->imageArrived(url, key, onImage, r);
+                          if (self && *self) (*self)->imageArrived(url, key, onImage, std::move(r));
                       });
 }
 
 void AssetLoader::imageArrived(const std::string& url, const std::string& key, const ImageHandler& onImage,
-                               const AssetResponse& r) {
+                               AssetResponse r) {
     if (!r.ok || r.status < 200 || r.status >= 300) {
         log_.write("asset loader: request to " + logUrl(url) + " failed: " +
                    (r.ok ? "status " + std::to_string(r.status) : r.error));
         return;
     }
-    std::string error;
-    std::shared_ptr<Texture> t = decodeImage(r.body, error, kMaxImageSide, url);
-    if (!t) {
-        log_.write("asset loader: image " + logUrl(url) + " refused: " + error);
-        return;
-    }
-    store(key, r.body);
-    onImage(std::move(t));
+    auto body = std::make_shared<const std::string>(std::move(r.body));
+    decode(body, url, [this, url, key, onImage, body](std::shared_ptr<Texture> t, const std::string& error) {
+        if (!t) {
+            log_.write("asset loader: image " + logUrl(url) + " refused: " + error);
+            return;
+        }
+        store(key, *body);
+        onImage(std::move(t));
+    });
 }
 
 void AssetLoader::poll() {
+    const uint64_t poll = ++polls_;
     transport_->poll();
-    // Only the hits queued before this poll: a handler that asks again waits for the next one.
-    for (size_t n = ready_.size(); n > 0 && !ready_.empty(); --n) {
-        std::function<void()> f = std::move(ready_.front());
-        ready_.pop_front();
-        f();
+    // Only the decodes queued before this poll's deliveries: a handler that asks again waits at
+    // least for the next poll. Deterministic: those queued before the previous poll began, waited
+    // for. Otherwise: those that have finished.
+    for (size_t n = decoding_.size(); n > 0 && !decoding_.empty(); --n) {
+        if (deterministic_ && decoding_.front().queuedAt + 2 > poll) break;
+        std::optional<Worker::Result> r = worker_->take(deterministic_);
+        if (!r) break;
+        Decoded then = std::move(decoding_.front().then);
+        decoding_.pop_front();
+        then(std::move(r->image), r->error);
     }
 }
 

@@ -2,10 +2,20 @@
 // The remote-asset loader: text fetched with a posted form (with the stored reply as a backup),
 // images fetched with a cache lifetime, and a delete-all for its cache.
 //
-// Everything runs on the engine's main thread. Engine::frame polls the loader once a frame, right
+// Handlers run on the engine's main thread. Engine::frame polls the loader once a frame, right
 // after input; handlers run inside that poll, never inside the fetch call that asked, and in no
-// fixed order. A request that fails is one log line and its handler is not called (except that a
-// text request with a backup then gets the stored reply).
+// fixed order, except that images are delivered in the order their decodes were queued. A
+// request that fails is one log line and its handler is not called (except that a text request
+// with a backup then gets the stored reply).
+//
+// Images are decoded off the frame, on a thread the loader owns (started at the first decode,
+// joined when the loader goes; decodes still queued then are dropped, their handlers never run):
+// downloaded ones and cache hits alike. Two modes:
+// - Deterministic (the default; the engine's headless runs and the tests): a decode queued before
+//   poll N (and after poll N-1 began) is delivered at poll N+1, which waits for it to finish if
+//   it must. The same script gives the same frames and the same log however fast the decodes run.
+// - Not deterministic (a window): a poll never waits; it delivers the decodes that have finished.
+// pending() counts decodes under way as well as transfers.
 //
 // The bytes move through an AssetTransport: CurlTransport (curl_transport.h) on the network, the
 // OfflineTransport (every request fails: "no network") that an engine starts with, or a test's
@@ -13,7 +23,8 @@
 // - Only https URLs are fetched: anything else (http:, file:, no scheme) is refused with one log
 //   line. The transport is told to follow redirects only to https as well.
 // - Text replies are cut at kMaxTextBytes and images at kMaxImageBytes while they arrive; images
-//   are PNG or JPEG of at most kMaxImageSide pixels a side (image_decode.h).
+//   are PNG or JPEG of at most kMaxImageSide pixels a side, with their decoding work bounded
+//   (image_decode.h).
 // - A reply counts only when the transfer worked and the status is 2xx.
 //
 // The cache lives in the stored settings' blob table (Settings::setBlob: its own table, written in
@@ -26,14 +37,22 @@
 // decodes (a damaged cache) is dropped and fetched again. A text handler returns whether it could
 // use the reply: only a used reply replaces the backup, and for one it could not use the backup
 // (if any, and if different) is delivered instead.
+//
+// The cache is capped as the transfers are: its entries hold at most kMaxCacheBytes in all (past
+// that the oldest entries are dropped, the newest one always kept), and an entry is read back only
+// when it is no larger than a transfer of its kind may be (a reply kMaxTextBytes, an image
+// kMaxImageBytes; the index kMaxIndexBytes): a larger one is dropped, with one log line, without
+// being read.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vl {
@@ -123,10 +142,16 @@ public:
     using TextHandler = std::function<bool(const std::string& text)>;
     using ImageHandler = std::function<void(std::shared_ptr<Texture> image)>;
     using Clock = std::function<int64_t()>;  // seconds since the Unix epoch
+    // What decodes an image on the loader's thread (decodeImage, unless a test replaces it).
+    using Decoder = std::function<std::shared_ptr<Texture>(std::string_view bytes, std::string& error, int maxSide,
+                                                           std::string name)>;
 
     static constexpr size_t kMaxTextBytes = 1 << 20;
     static constexpr size_t kMaxImageBytes = 2 << 20;
     static constexpr int kMaxImageSide = 1024;
+    // 16 images of the largest size allowed; a catalogue's icons of tens of kilobytes many times over.
+    static constexpr size_t kMaxCacheBytes = 32u << 20;
+    static constexpr size_t kMaxIndexBytes = 1 << 20;  // thousands of keys
 
     AssetLoader(Settings& settings, Log& log, std::unique_ptr<AssetTransport> transport);
     ~AssetLoader();
@@ -151,22 +176,55 @@ public:
     void setTransport(std::unique_ptr<AssetTransport> transport);
     AssetTransport& transport() { return *transport_; }
     void setClock(Clock clock) { clock_ = std::move(clock); }
+    // See the modes above; deterministic unless told otherwise.
+    void setDeterministic(bool on) { deterministic_ = on; }
+    bool deterministic() const { return deterministic_; }
+    // Decodes queued from now on use this decoder (on the loader's thread).
+    void setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
+    // What the cache may hold in all (kMaxCacheBytes unless a test lowers it).
+    void setCacheLimit(size_t bytes) { cacheLimit_ = bytes; }
 
 private:
+    using Decoded = std::function<void(std::shared_ptr<Texture> image, const std::string& error)>;
+    struct Worker;
+    struct Decoding {
+        uint64_t queuedAt;  // the number of polls begun when it was queued
+        Decoded then;       // runs inside a poll, with the image or the reason it has none
+    };
+
     int64_t now() const;
     void store(const std::string& key, const std::string& bytes);
-    void remember(const std::string& key);
+    // The stored entry, unless it is larger than cap: then it is dropped with one line (naming it
+    // as `what`), unread.
+    std::optional<std::vector<uint8_t>> readStored(const std::string& key, size_t cap, const std::string& what);
+    std::vector<std::string> indexKeys();
+    void writeIndex(const std::vector<std::string>& keys);
+    // Drops the oldest entries but `kept` until the cache holds no more than its limit.
+    void evict(std::vector<std::string>& keys, const std::string& kept);
     std::string logUrl(std::string_view url) const;
     void textArrived(const std::string& url, const std::string& key, bool backup, const TextHandler& onText,
                      const AssetResponse& r);
-    void imageArrived(const std::string& url, const std::string& key, const ImageHandler& onImage,
-                      const AssetResponse& r);
+    void imageArrived(const std::string& url, const std::string& key, const ImageHandler& onImage, AssetResponse r);
+    void download(const std::string& url, std::string key, ImageHandler onImage);
+    // Queues bytes for the decoding thread; then runs in the poll that delivers the result.
+    void decode(std::shared_ptr<const std::string> bytes, std::string name, Decoded then);
 
     Settings& settings_;
     Log& log_;
     std::unique_ptr<AssetTransport> transport_;
     Clock clock_;
-    std::deque<std::function<void()>> ready_;  // cache hits, delivered at the next poll
+    size_t cacheLimit_ = kMaxCacheBytes;
+    struct Entry {
+        size_t bytes;
+        int64_t storedAt;
+    };
+    // Size and time of the entries seen so far, so a store does not ask the settings for each.
+    std::unordered_map<std::string, Entry> entries_;
+    Decoder decoder_;
+    bool deterministic_ = true;
+    uint64_t polls_ = 0;
+    std::deque<Decoding> decoding_;   // in the order queued, which is the order the thread finishes them
+    std::unique_ptr<Worker> worker_;  // the decoding thread, stopped first when the loader goes
     // Shared with the transport's handlers: once the loader is gone they do nothing.
     std::shared_ptr<AssetLoader*> self_;
 };

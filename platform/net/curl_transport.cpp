@@ -6,6 +6,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +26,8 @@ CurlConfig CurlConfig::fromEnvironment() {
 }
 
 namespace {
+
+constexpr size_t kMaxCaFileBytes = 16u << 20;  // the system's bundle of 140-odd certificates is 220 kB
 
 struct Transfer {
     AssetRequest request;
@@ -49,27 +56,76 @@ struct CurlTransport::Impl {
     CURLM* multi = nullptr;
     bool globalInit = false;
     std::vector<X509*> extraCerts;
+    bool shareCaStore = false;  // the trust store is one bundle file, which libcurl loads once
     std::deque<std::unique_ptr<Transfer>> waiting;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
 
     Impl(Log& l, CurlConfig c) : log(l), config(std::move(c)) {}
 
+    // The extra CA file is the environment's: only a regular file is read (a FIFO would wait for a
+    // writer forever, before the first frame; a device might never end), opened without blocking,
+    // and not past kMaxCaFileBytes.
     void loadExtraCerts() {
         if (config.extraCaFile.empty()) return;
-        BIO* bio = BIO_new_file(config.extraCaFile.c_str(), "r");
-        if (!bio) {
-            log.write("asset loader: cannot read the CA file " + config.extraCaFile + "; trusting the system's only");
-            ERR_clear_error();
+        const std::string& path = config.extraCaFile;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            log.write("asset loader: cannot read the CA file " + path + "; trusting the system's only");
             return;
         }
-        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) extraCerts.push_back(cert);
+        struct stat st {};
+        std::string pem, problem;
+        if (::fstat(fd, &st) != 0) {
+            problem = "cannot read the CA file " + path;
+        } else if (!S_ISREG(st.st_mode)) {
+            problem = "the CA file " + path + " is not a regular file";
+        } else {
+            char buf[65536];
+            for (;;) {
+                const ssize_t n = ::read(fd, buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) problem = "cannot read the CA file " + path;
+                if (n <= 0) break;
+                pem.append(buf, static_cast<size_t>(n));
+                if (pem.size() > kMaxCaFileBytes) {
+                    problem = "the CA file " + path + " is larger than " + std::to_string(kMaxCaFileBytes) + " bytes";
+                    break;
+                }
+            }
+        }
+        ::close(fd);
+        if (!problem.empty()) {
+            log.write("asset loader: " + problem + "; trusting the system's only");
+            return;
+        }
+        BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+        while (bio) {
+            X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+            if (!cert) break;
+            extraCerts.push_back(cert);
+        }
         BIO_free(bio);
         ERR_clear_error();
         if (extraCerts.empty())
-            log.write("asset loader: no certificate in the CA file " + config.extraCaFile + "; trusting the system's only");
+            log.write("asset loader: no certificate in the CA file " + path + "; trusting the system's only");
     }
 
-    // Adds the extra certificates to the trust store of each new TLS context, on top of the system's.
+    // The bundle the transfers load: the configured one, else libcurl's own.
+    void findBundle() {
+        std::string bundle = config.caBundle;
+        if (bundle.empty()) {
+            if (CURL* h = curl_easy_init()) {
+                char* path = nullptr;
+                if (curl_easy_getinfo(h, CURLINFO_CAINFO, &path) == CURLE_OK && path) bundle = path;
+                curl_easy_cleanup(h);
+            }
+        }
+        struct stat st {};
+        shareCaStore = !bundle.empty() && ::stat(bundle.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    // Adds the extra certificates to the trust store of each new TLS context, on top of the system's
+    // (the store libcurl shares between transfers: they are added to it again each time).
     static CURLcode addCerts(CURL*, void* sslctx, void* user) {
         auto* self = static_cast<Impl*>(user);
         X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslctx));
@@ -96,6 +152,11 @@ struct CurlTransport::Impl {
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, config.lowSpeedSeconds);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!config.caBundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, config.caBundle.c_str());
+        if (shareCaStore) {
+            curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+            curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+        }
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->request.maxBytes));
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeBody);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, t.get());
@@ -143,6 +204,7 @@ CurlTransport::CurlTransport(Log& log, CurlConfig config) : impl_(std::make_uniq
     if (impl_->globalInit) impl_->multi = curl_multi_init();
     if (!impl_->multi) log.write("asset loader: libcurl could not be set up; no downloads");
     impl_->loadExtraCerts();
+    impl_->findBundle();
 }
 
 CurlTransport::~CurlTransport() {

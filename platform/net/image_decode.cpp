@@ -96,6 +96,78 @@ bool checkPng(std::string_view bytes, int maxSide, std::string& error) {
     return true;
 }
 
+uint32_t be16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | uint32_t(p[1]); }
+
+// stb_image decodes each scan of a JPEG over the whole image, so its time grows with the number of
+// scans: a 2 MB progressive file can hold 170,000 of them (seconds of decoding). Before stb sees a
+// JPEG its marker segments are walked as stb walks them (fill bytes, segment lengths, the
+// entropy-coded data after each scan header): every segment must lie within the bytes, the frame
+// header must be within maxSide, and the scans and segments are counted. What stb would refuse
+// anyway (an unknown marker, a bad length) ends the walk and is left to stb.
+bool checkJpeg(std::string_view bytes, int maxSide, std::string& error) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t at = 2;  // after the start-of-image marker
+    int scans = 0, segments = 0, maxScans = kMaxJpegScans;
+    bool sawFrame = false;
+    while (at < n) {
+        if (p[at] != 0xff) {
+            if (sawFrame) return true;  // stb wants a marker here and refuses the image
+            ++at;                       // before the frame stb skips padding between segments
+            continue;
+        }
+        while (at < n && p[at] == 0xff) ++at;  // fill bytes
+        if (at >= n) return true;
+        const unsigned marker = p[at++];
+        const bool frame = marker >= 0xc0 && marker <= 0xc2;
+        const bool known = frame || marker == 0xc4 || marker == 0xda || marker == 0xdb || marker == 0xdc ||
+                           marker == 0xdd || (marker >= 0xe0 && marker <= 0xef) || marker == 0xfe;
+        if (!known || (frame && sawFrame)) return true;  // the end of the image, or one stb refuses
+        if (at + 2 > n || at + be16(p + at) > n) {
+            error = "JPEG segment runs past the end of the image";
+            return false;
+        }
+        const size_t length = be16(p + at);
+        if (length < 2) return true;
+        if (++segments > kMaxJpegSegments) {
+            error = "JPEG of more than " + std::to_string(kMaxJpegSegments) + " segments";
+            return false;
+        }
+        if (frame) {
+            if (length < 7) return true;
+            const uint32_t h = be16(p + at + 3), w = be16(p + at + 5);
+            if (w == 0 || h == 0 || w > static_cast<uint32_t>(maxSide) || h > static_cast<uint32_t>(maxSide)) {
+                error = "image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels, more than " +
+                        std::to_string(maxSide) + " on a side";
+                return false;
+            }
+            sawFrame = true;
+            // A sequential frame has each component in exactly one scan, and at most 4 components.
+            if (marker != 0xc2) maxScans = kMaxJpegSequentialScans;
+        }
+        at += length;
+        if (marker != 0xda) continue;
+        if (++scans > maxScans) {
+            error = "JPEG of more than " + std::to_string(maxScans) + " scans";
+            return false;
+        }
+        // The scan's entropy-coded data runs to the next marker: 0xff 0x00 is a stuffed byte,
+        // 0xff 0xd0..0xd7 a restart marker, both part of the data.
+        while (at < n) {
+            if (p[at] != 0xff) {
+                ++at;
+                continue;
+            }
+            size_t next = at + 1;
+            while (next < n && p[next] == 0xff) ++next;
+            if (next >= n) return true;
+            if (p[next] != 0x00 && (p[next] < 0xd0 || p[next] > 0xd7)) break;
+            at = next + 1;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<Texture> decodeImage(std::string_view bytes, std::string& error, int maxSide, std::string name) {
@@ -111,6 +183,7 @@ std::shared_ptr<Texture> decodeImage(std::string_view bytes, std::string& error,
         return nullptr;
     }
     if (png && !checkPng(bytes, maxSide, error)) return nullptr;
+    if (jpeg && !checkJpeg(bytes, maxSide, error)) return nullptr;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;

@@ -98,6 +98,30 @@ std::optional<int64_t> Settings::blobStoredAt(const std::string& key) const {
     return out;
 }
 
+std::optional<size_t> Settings::blobSize(const std::string& key) const {
+    Impl& m = *impl_;
+    if (auto it = m.blobOverlay.find(key); it != m.blobOverlay.end()) {
+        if (!it->second) return std::nullopt;
+        return it->second->bytes.size();
+    }
+    if (m.blobsInMemoryOnly()) return std::nullopt;
+    // The row's header holds the size: an incremental-blob handle reads that and no more.
+    sqlite3_stmt* s = nullptr;
+    std::optional<size_t> out;
+    if (sqlite3_prepare_v2(m.db, "SELECT rowid FROM blob_values WHERE key = ?1", -1, &s, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+        if (sqlite3_step(s) == SQLITE_ROW) {
+            sqlite3_blob* blob = nullptr;
+            const sqlite3_int64 row = sqlite3_column_int64(s, 0);
+            if (sqlite3_blob_open(m.db, "main", "blob_values", "value", row, 0, &blob) == SQLITE_OK)
+                out = static_cast<size_t>(sqlite3_blob_bytes(blob));
+            sqlite3_blob_close(blob);
+        }
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
 void Settings::deleteBlob(const std::string& key) {
     Impl& m = *impl_;
     if (m.memoryOnly) {

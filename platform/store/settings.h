@@ -76,6 +76,8 @@ public:
     std::optional<std::vector<uint8_t>> getBlob(const std::string& key) const;
     void setBlob(const std::string& key, const std::vector<uint8_t>& value, int64_t storedAt);
     std::optional<int64_t> blobStoredAt(const std::string& key) const;
+    // The entry's size in bytes, read without reading the entry.
+    std::optional<size_t> blobSize(const std::string& key) const;
     void deleteBlob(const std::string& key);
 
     // Once per frame (the engine calls it): retries kept changes, reopens a database that could

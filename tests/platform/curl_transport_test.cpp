@@ -1,13 +1,16 @@
 // The libcurl transport against real local HTTPS servers (cpp-httplib, loopback only, stopped at
 // the end of each test) and raw sockets: the faults of a slow or hostile network each end in one
-// failed transfer within the time-outs, and good replies arrive.
+// failed transfer within the time-outs, and good replies arrive; the trust store is loaded once
+// for all transfers; an extra CA file that is no regular file is one log line, not a hang.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -267,18 +271,78 @@ TEST(CurlTransport, AtMostMaxTransfersRunAtOnce) {
     EXPECT_GE(server.maxConcurrent(), 2);
 }
 
-TEST(CurlTransport, AnUnreadableCaFileIsOneLogLineAndTheSystemStoreStays) {
+TEST(CurlTransport, AnExtraCaFileThatCannotBeUsedIsOneLogLineAndTheSystemStoreStays) {
     const std::string dir = freshDir("badca");
     const auto cert = certtest::makeCert(dir, "server", "IP:127.0.0.1");
     Server server(cert);
     std::ofstream(dir + "/empty.pem") << "not a certificate\n";
-    for (const std::string& ca : {dir + "/missing.pem", dir + "/empty.pem"}) {
+    ASSERT_EQ(::mkfifo((dir + "/fifo.pem").c_str(), 0600), 0);
+    fs::create_directories(dir + "/folder.pem");
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {dir + "/missing.pem", "asset loader: cannot read the CA file " + dir + "/missing.pem"},
+        {dir + "/empty.pem", "asset loader: no certificate in the CA file " + dir + "/empty.pem"},
+        {dir + "/fifo.pem", "asset loader: the CA file " + dir + "/fifo.pem is not a regular file"},
+        {dir + "/folder.pem", "asset loader: the CA file " + dir + "/folder.pem is not a regular file"},
+        {"/dev/zero", "asset loader: the CA file /dev/zero is not a regular file"},
+    };
+    for (const auto& c : cases) {
         Log log;
         log.setStderr(false);
-        CurlTransport t(log, testConfig(ca));
-        const auto out = run(t, {get(server.url("/list"))});
-        EXPECT_FALSE(out[0].response.ok);  // the test server's certificate is not trusted
-        ASSERT_EQ(log.lines().size(), 1u) << ca;
-        EXPECT_NE(log.lines()[0].find("; trusting the system's only"), std::string::npos) << log.lines()[0];
+        // Made on another thread, so a transport that waits for a FIFO's writer fails the test
+        // (after a minute, then released by opening the FIFO) instead of hanging it.
+        auto made = std::async(std::launch::async, [&] { return std::make_unique<CurlTransport>(log, testConfig(c.path)); });
+        if (made.wait_for(60s) != std::future_status::ready) {
+            ADD_FAILURE() << c.path << ": making the transport waits";
+            const int fd = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        std::unique_ptr<CurlTransport> t = made.get();
+        const auto out = run(*t, {get(server.url("/list"))});
+        EXPECT_FALSE(out[0].response.ok) << c.path;  // the test server's certificate is not trusted
+        ASSERT_EQ(log.lines().size(), 1u) << c.path;
+        EXPECT_EQ(log.lines()[0], c.line + "; trusting the system's only");
+    }
+}
+
+TEST(CurlTransport, TheTrustStoreIsLoadedOnceForEveryTransfer) {
+    // The bundle standing in for the system's is replaced by junk after the first transfer: the
+    // transfers after it, each a new connection and handshake, verify against the store already
+    // loaded; a new transport reads the junk and fails. Trust through the bundle itself, and
+    // through the extra CA file (added to the shared store) with a bundle of another certificate.
+    const std::string dir = freshDir("castore");
+    const auto cert = certtest::makeCert(dir, "server", "IP:127.0.0.1");
+    const auto other = certtest::makeCert(dir, "other", "DNS:elsewhere.example");
+    Server server(cert);
+    const struct {
+        const char* name;
+        std::string bundleFrom;
+        std::string extraCa;
+    } cases[] = {
+        {"the bundle trusts the server", cert.cert, ""},
+        {"the extra CA file trusts it", other.cert, cert.cert},
+    };
+    for (const auto& c : cases) {
+        const std::string bundle = dir + "/bundle.pem";
+        fs::copy_file(c.bundleFrom, bundle, fs::copy_options::overwrite_existing);
+        Log log;
+        log.setStderr(false);
+        CurlConfig config = testConfig(c.extraCa);
+        config.caBundle = bundle;
+        CurlTransport t(log, config);
+        const auto first = run(t, {get(server.url("/list"))});
+        ASSERT_TRUE(first[0].response.ok) << c.name << ": " << first[0].response.error;
+        std::ofstream(bundle, std::ios::trunc) << "not a certificate\n";
+        for (int i = 0; i < 5; ++i) {
+            const auto later = run(t, {get(server.url("/list"))});
+            EXPECT_TRUE(later[0].response.ok) << c.name << ", transfer " << i + 2 << ": " << later[0].response.error;
+            EXPECT_EQ(later[0].response.body, "get") << c.name;
+        }
+        CurlTransport fresh(log, config);
+        const auto again = run(fresh, {get(server.url("/list"))});
+        EXPECT_FALSE(again[0].response.ok) << c.name;
+        EXPECT_TRUE(log.lines().empty()) << c.name;
     }
 }

@@ -1,5 +1,6 @@
-// Icon decoding: only PNG and JPEG, the size checked before decoding, and PNGs whose chunks or
-// pixel data would make the decoder ask for far more memory than the image needs.
+// Icon decoding: only PNG and JPEG, the size checked before decoding, PNGs whose chunks or pixel
+// data would make the decoder ask for far more memory than the image needs, and JPEGs whose scans
+// or segments would make it work for seconds.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/image_decode.h"
 #include "platform/engine/render.h"
+#include "platform/net/image_decode.h"
+#include "test_jpeg.h"
 
 using namespace vl;
 
@@ -83,11 +85,74 @@ TEST(ImageDecode, RefusesWhatIsNoIconWithAReason) {
         {"pixel data inflating to 8 MB", png(2, 2, std::string(8 << 20, '\0')),
          "PNG pixel data inflates past its image size"},
         {"cut short", good.substr(0, good.size() - 20), "PNG chunk runs past the end of the image"},
-        {"JPEG signature only", std::string("\xff\xd8\xff\xe0\x00\x10JFIF", 10), "unreadable image header"},
+        {"JPEG cut inside its first segment", std::string("\xff\xd8\xff\xe0\x00\x10JFIF", 10),
+         "JPEG segment runs past the end of the image"},
+        {"JPEG without a frame", std::string("\xff\xd8\xff\xd9", 4), "unreadable image header"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(decodeImage(c.bytes, error)) << c.name;
         EXPECT_EQ(error.rfind(c.reason, 0), 0u) << c.name << ": " << error;
+    }
+}
+
+TEST(ImageDecode, JpegsWithinTheBoundsDecode) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int side;
+    } cases[] = {
+        {"baseline", jpegtest::greyJpeg(16, 8, 0, false), 16},
+        {"progressive, ten scans", jpegtest::greyJpeg(24, 24, 9), 24},
+        {"progressive, as many scans as allowed", jpegtest::greyJpeg(1024, 1024, kMaxJpegScans - 1), 1024},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto t = decodeImage(c.bytes, error);
+        ASSERT_TRUE(t) << c.name << ": " << error;
+        EXPECT_EQ(t->width, c.side) << c.name;
+        EXPECT_EQ(t->rgba[0], 128) << c.name;  // every coefficient zero: mid grey
+    }
+    // Segments are skipped by their length: scan markers inside a comment are no scans.
+    std::string commented = jpegtest::greyJpeg(8, 8, kMaxJpegScans - 1);
+    std::string fakeScans;
+    for (int i = 0; i < 200; ++i) fakeScans += std::string("\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00", 10);
+    commented.insert(2, std::string("\xff\xfe", 2) + char((fakeScans.size() + 2) >> 8) +
+                            char((fakeScans.size() + 2) & 0xff) + fakeScans);
+    std::string error;
+    EXPECT_TRUE(decodeImage(commented, error)) << error;
+}
+
+TEST(ImageDecode, JpegsThatWouldCostTooMuchAreRefusedWithAReason) {
+    const std::string good = jpegtest::greyJpeg(64, 64, 9);
+    std::string manySegments = good;
+    for (int i = 0; i < 2000; ++i) manySegments.insert(2, std::string("\xff\xfe\x00\x03x", 5));
+    // Entropy-coded data after each scan header, with stuffed bytes, restart markers and fill
+    // bytes in it: the scans are still counted.
+    std::string stuffed = jpegtest::greyJpeg(64, 64, kMaxJpegScans);
+    const std::string scan("\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00", 10);
+    for (size_t at = stuffed.find(scan); at != std::string::npos; at = stuffed.find(scan, at + 1))
+        stuffed.insert(at + scan.size(), std::string("\x12\xff\x00\x34\xff\xd3\x56\xff\xff", 9));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        // Valid files the decoder would spend seconds on: a pass over the whole image per scan.
+        {"5,000 progressive scans", jpegtest::greyJpeg(1024, 1024, 5000), "JPEG of more than 64 scans"},
+        {"one scan too many", jpegtest::greyJpeg(32, 32, kMaxJpegScans), "JPEG of more than 64 scans"},
+        {"one too many, with data", stuffed, "JPEG of more than 64 scans"},
+        {"a baseline JPEG with 40 scans", jpegtest::greyJpeg(1024, 1024, 39, false), "JPEG of more than 4 scans"},
+        {"2,000 comments", manySegments, "JPEG of more than 1024 segments"},
+        {"wider than allowed", jpegtest::greyJpeg(2000, 8, 1), "image of 2000x8 pixels, more than 1024 on a side"},
+        {"no height", jpegtest::greyJpeg(8, 0, 1), "image of 8x0 pixels, more than 1024 on a side"},
+        {"cut inside a table", good.substr(0, 30), "JPEG segment runs past the end of the image"},
+        {"a segment longer than the file", good.substr(0, 2) + std::string("\xff\xe1\x7f\xff", 4) + good.substr(2),
+         "JPEG segment runs past the end of the image"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(decodeImage(c.bytes, error)) << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
     }
 }

@@ -75,8 +75,11 @@ Catalogue::Catalogue(std::string dataDir, std::vector<std::pair<std::string, std
 void Catalogue::answer(std::string_view url, const std::string& body) {
     const size_t i = net().find(url);
     ASSERT_LT(i, net().calls().size()) << "no request to " << url;
+    const bool image = !net().calls()[i].request.post;
     net().ok(i, body);
-    frames(1);
+    // The reply reaches the loader at the next frame's poll; an icon's decode is delivered two
+    // polls after that.
+    frames(image ? 3 : 1);
 }
 
 void Catalogue::fail(std::string_view url) {

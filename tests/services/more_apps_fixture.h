@@ -40,7 +40,8 @@ public:
         for (int i = 0; i < n; ++i) e().frame(kFrame);
     }
 
-    // The first unanswered request to url, answered; then a frame delivers it.
+    // The first unanswered request to url, answered; then the frames that deliver it (one for a
+    // text, three for an image).
     void answer(std::string_view url, const std::string& body);
     void fail(std::string_view url);
     // The catalogue reply of n entries and every icon, in order.

@@ -48,7 +48,8 @@ TEST(MoreApps, AFullSyncShowsTheButtonOnlyAfterTheLastIconAndFillsOneCardPerEntr
     EXPECT_TRUE(MoreApps::isMoreAppReady(c.e()));
     EXPECT_EQ(c.more()->iconCount(), 5);
     char line[64];
-    std::snprintf(line, sizeof line, "More Apps Synk Completed:%.7G", static_cast<double>(static_cast<float>(8.0 / 60.0)));
+    // Two frames before the reply, one for it, three for each icon (decoded off the frame).
+    std::snprintf(line, sizeof line, "More Apps Synk Completed:%.7G", static_cast<double>(static_cast<float>(18.0 / 60.0)));
     EXPECT_TRUE(c.e().log().contains(line)) << line;
 
     // 9 cards from an empty pool for 5 entries (batches before the 1st, 2nd and 5th hand-out).
@@ -152,8 +153,8 @@ TEST(MoreApps, ASecondSyncAfterAnIncompleteOneCountsFromZeroAndIgnoresLateIcons)
     EXPECT_FALSE(c.buttonShown());  // an icon missing: never shown
     c.more()->ShowMoreApps();
     c.answer(kUrl, reply(3));
-    c.frames(1);
-    // Icons 0 and 1 come from the cache; this sync counted them from 0.
+    c.frames(2);
+    // Icons 0 and 1 come from the cache (decoded by the second frame); this sync counted them from 0.
     EXPECT_EQ(c.more()->iconCount(), 2);
     EXPECT_EQ(c.requestsTo(iconUrl(0)), 1u);
     ASSERT_EQ(c.requestsTo(iconUrl(2)), 2u);
@@ -180,7 +181,7 @@ TEST(MoreApps, TheStoredIdKeepsOrClearsTheCache) {
         EXPECT_EQ(same.requestsTo(iconUrl(0)), 0u);
         same.fail(kUrl);
         EXPECT_EQ(same.requestsTo(iconUrl(0)), 0u);
-        same.frames(1);
+        same.frames(2);  // the cached icons, decoded
         EXPECT_TRUE(same.buttonShown());
         EXPECT_TRUE(same.e().log().contains("asset loader: request to " + std::string(kUrl) +
                                             " failed: connection refused; using the stored reply"));
