@@ -22,12 +22,12 @@
 #include "app/autopilot.h"
 #include "content/run_layout.h"
 #include "content/scenes.h"
-#include "frontend/carSelection.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "run/GamePlayController.h"
+#include "state/ChosenCar.h"
 
 // Every heap allocation of the process is counted, the C++ ones and those of the C libraries
 // (Bullet, SQLite) alike: glibc's allocator is wrapped by defining its entry points here.
@@ -90,7 +90,7 @@ public:
         o.logToStderr = false;
         engine_ = std::make_unique<vl::Engine>(o);
         vorland::registerGameScenes(*engine_);
-        vorland::carSelection::statics(*engine_).carIndex = 0;
+        vorland::ChosenCar::of(*engine_).carIndex = 0;
         engine_->loadScene(vorland::content::kHighwayScene);
     }
 

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 
-#include "frontend/SoundController.h"
-#include "frontend/TotalCoins.h"
 #include "platform/engine/shown_text.h"
 #include "platform/engine/tween.h"
-#include "platform/store/settings.h"
 #include "run/GamePlayController.h"
 #include "services/AdsManager.h"
+#include "state/SoundController.h"
+#include "state/TotalCoins.h"
 
 namespace vorland {
 
@@ -65,8 +64,7 @@ void EndScoreDisplayer::onEnable() {
     // The wallet first of all that lasts: on disk now, whatever happens to the run later.
     if (!credited_) {
         credited_ = true;
-        // One increment in the database: a second copy of the game cannot overwrite it.
-        e.settings().addInt(TotalCoins::kKey, run.collectedCoinsCounts);
+        creditRunCoins(e, run.collectedCoinsCounts);
     }
 
     if (SoundController* s = sound(e)) {

@@ -4,13 +4,13 @@
 #include "frontend/ShareService.h"
 #include "frontend/StoreListing.h"
 
-#include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "run/GamePlayController.h"
 #include "run/playerCarControl.h"
+#include "state/SoundController.h"
 
 namespace vorland {
 

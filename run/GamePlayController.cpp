@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frontend/carSelection.h"
 #include "platform/engine/shown_text.h"
 #include "run/JustOneHeavyVechileOnScene.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"
+#include "state/ChosenCar.h"
 
 namespace vorland {
 
@@ -74,7 +74,7 @@ void GamePlayController::start() {
 
     statics(e).collectedCoinsCounts = 0;
 
-    const int carIndex = carSelection::statics(e).carIndex;
+    const int carIndex = ChosenCar::of(e).carIndex;
     if (const vl::GameObject* car = templateAt(playerCars, carIndex)) {
         playerObj = e.instantiate(*car);
         // The new car has recorded its position: the first frame's text shows this run's

@@ -3,8 +3,8 @@
 // coins and distance each frame, and on the crash stops everything and shows the game-over panel.
 //
 // Enabling it starts a run's class-wide state afresh (isGameEnded, the magnet flag, and the
-// heavy-vehicle flag). Without a car template at carSelection's index it logs one line and the
-// spawners, which place everything relative to the car, create nothing.
+// heavy-vehicle flag). Without a car template at the chosen car's index (state/ChosenCar.h) it logs
+// one line and the spawners, which place everything relative to the car, create nothing.
 
 #include <vector>
 

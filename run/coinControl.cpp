@@ -1,8 +1,8 @@
 #include "run/coinControl.h"
 
-#include "frontend/SoundController.h"
 #include "platform/engine/physics.h"
 #include "run/playerCarControl.h"
+#include "state/SoundController.h"
 
 namespace vorland {
 

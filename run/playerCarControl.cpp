@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frontend/GameOptions.h"
-#include "frontend/SoundController.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
@@ -13,6 +11,8 @@
 #include "run/GamePlayController.h"
 #include "run/carCamera.h"
 #include "run/coinControl.h"
+#include "state/GameOptions.h"
+#include "state/SoundController.h"
 
 namespace vorland {
 

@@ -12,12 +12,12 @@
 #include "app/autopilot.h"
 #include "content/run_layout.h"
 #include "content/scenes.h"
-#include "frontend/carSelection.h"
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/engine.h"
 #include "run/GamePlayController.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"
+#include "state/ChosenCar.h"
 
 namespace rune2e {
 
@@ -44,7 +44,7 @@ public:
         o.logToStderr = false;
         engine_ = std::make_unique<vl::Engine>(o);
         vorland::registerGameScenes(*engine_);
-        vorland::carSelection::statics(*engine_).carIndex = carIndex;
+        vorland::ChosenCar::of(*engine_).carIndex = carIndex;
         engine_->loadScene(scene);
         frame(0);
     }

@@ -8,8 +8,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "frontend/SoundController.h"
-#include "frontend/TotalCoins.h"
 #include "hud/EndScoreDisplayer.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/render.h"
@@ -18,6 +16,8 @@
 #include "run/GamePlayController.h"
 #include "run/run_helpers.h"
 #include "services/AdsManager.h"
+#include "state/SoundController.h"
+#include "state/TotalCoins.h"
 
 using namespace vorland;
 using namespace runtest;

@@ -7,7 +7,6 @@
 
 #include "content/run_interface.h"
 #include "frontend/ShareService.h"
-#include "frontend/SoundController.h"
 #include "frontend/StoreListing.h"
 #include "hud/NitrousIndicator.h"
 #include "hud/TiltTuto.h"
@@ -19,6 +18,7 @@
 #include "run/GamePlayController.h"
 #include "run/playerCarControl.h"
 #include "run/run_helpers.h"
+#include "state/SoundController.h"
 
 using namespace vorland;
 using namespace runtest;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
 #include "hud/UIControl.h"
 #include "platform/engine/audio.h"
@@ -15,6 +14,7 @@
 #include "run/playerCarControl.h"
 #include "run/trafficCar.h"
 #include "run_helpers.h"
+#include "state/SoundController.h"
 
 using namespace vorland;
 using namespace runtest;

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/physics.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"
 #include "run_helpers.h"
+#include "state/SoundController.h"
 
 using namespace vorland;
 using namespace runtest;

@@ -5,7 +5,6 @@
 #include <set>
 #include <string>
 
-#include "frontend/carSelection.h"
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
@@ -17,6 +16,7 @@
 #include "run/playerCarControl.h"
 #include "run/trafficCar.h"
 #include "run_helpers.h"
+#include "state/ChosenCar.h"
 
 using namespace vorland;
 using namespace runtest;
@@ -334,7 +334,7 @@ TEST_F(ControllerTest, ShortOrEmptyListsCreateNothingForThatDraw) {
 }
 
 TEST_F(ControllerTest, CarIndexPicksTheTemplateAndAMissingOneIsLoggedNotFatal) {
-    carSelection::statics(e).carIndex = 4;
+    ChosenCar::of(e).carIndex = 4;
     load();
     EXPECT_FALSE(gpc->playerObj);
     EXPECT_TRUE(e.log().contains("GamePlayController: no player car template at index 4"));
