@@ -26,7 +26,7 @@
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 #include "state/ChosenCar.h"
 
 // Every heap allocation of the process is counted, the C++ ones and those of the C libraries
@@ -95,7 +95,7 @@ public:
     }
 
     void frame() {
-        if (vorland::GamePlayController::statics(*engine_).isGameEnded) {
+        if (vorland::RunState::of(*engine_).isGameEnded) {
             engine_->loadScene(vorland::content::kHighwayScene);
             ++restarts_;
         }
@@ -200,7 +200,7 @@ void BM_HighwayThirtyMinutes(benchmark::State& state) {
         state.counters["rss_min_MiB"] = rssMin / (1024.0 * 1024.0);
         state.counters["rss_max_MiB"] = rssMax / (1024.0 * 1024.0);
         state.counters["restarts"] = run.restarts();
-        state.counters["distance_m"] = vorland::GamePlayController::statics(run.engine()).distanceTravelled;
+        state.counters["distance_m"] = vorland::RunState::of(run.engine()).distanceTravelled;
     }
 }
 BENCHMARK(BM_HighwayThirtyMinutes)->Iterations(1)->Unit(benchmark::kSecond);

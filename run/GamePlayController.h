@@ -15,11 +15,6 @@ namespace vorland {
 
 class GamePlayController : public vl::Behaviour<GamePlayController> {
 public:
-    // Class-wide values of the run, one record per engine.
-    // collectedCoinsCounts, distanceTravelled, isGameEnded
-    using Statics = RunState;
-    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
-
     // Scene data.
     std::vector<vl::ObjectRef> trafficCars;   // templates; entries 3, 6, ..., 30 are drawn
     std::vector<vl::ObjectRef> sideTres;      // tree templates; the last is never drawn

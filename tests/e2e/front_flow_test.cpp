@@ -18,7 +18,7 @@
 #include "frontend/carSelection.h"
 #include "platform/engine/engine.h"
 #include "platform/local/house_ads.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 #include "run/playerCarControl.h"
 #include "state/ChosenCar.h"
 
@@ -164,7 +164,7 @@ protected:
 
         // Drive straight on until the crash, or for a few seconds.
         const bool crashed =
-            g.until([&] { return vorland::GamePlayController::statics(g.e()).isGameEnded; }, 8 * 60);
+            g.until([&] { return vorland::RunState::of(g.e()).isGameEnded; }, 8 * 60);
         if (crashed) {
             g.frames(5 * 60);  // the score counts up, the buttons slide in, an advert may show
             g.closeAdvert();
