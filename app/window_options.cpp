@@ -1,8 +1,8 @@
 #include "app/window_options.h"
 
-#include "frontend/GameOptions.h"
 #include "platform/backends/sdl/desktop_window.h"
 #include "platform/engine/engine.h"
+#include "state/GameOptions.h"
 
 namespace vorland {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Applies the player's window options (frontend/GameOptions.h) to the desktop window: fullscreen,
+// Applies the player's window options (state/GameOptions.h) to the desktop window: fullscreen,
 // the frame cap and the keyboard's tilt ramp. The windowed loop calls apply() after each frame; it
 // touches the window only when the options changed since the last call (and on the first call).
 // The frame cap "none" paces to the display's own rate (vsync where the server honours it), so a

@@ -9,7 +9,6 @@
 #include "app/scenes.h"
 #include "app/window_options.h"
 #include "content/game_icon.h"
-#include "frontend/GameOptions.h"
 #include "frontend/ShareService.h"
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
@@ -18,6 +17,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 #include "platform/store/settings.h"
+#include "state/GameOptions.h"
 
 namespace vorland {
 

@@ -22,12 +22,12 @@
 #include "app/autopilot.h"
 #include "content/run_layout.h"
 #include "content/scenes.h"
-#include "frontend/carSelection.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
+#include "state/ChosenCar.h"
 
 // Every heap allocation of the process is counted, the C++ ones and those of the C libraries
 // (Bullet, SQLite) alike: glibc's allocator is wrapped by defining its entry points here.
@@ -90,12 +90,12 @@ public:
         o.logToStderr = false;
         engine_ = std::make_unique<vl::Engine>(o);
         vorland::registerGameScenes(*engine_);
-        vorland::carSelection::statics(*engine_).carIndex = 0;
+        vorland::ChosenCar::of(*engine_).carIndex = 0;
         engine_->loadScene(vorland::content::kHighwayScene);
     }
 
     void frame() {
-        if (vorland::GamePlayController::statics(*engine_).isGameEnded) {
+        if (vorland::RunState::of(*engine_).isGameEnded) {
             engine_->loadScene(vorland::content::kHighwayScene);
             ++restarts_;
         }
@@ -200,7 +200,7 @@ void BM_HighwayThirtyMinutes(benchmark::State& state) {
         state.counters["rss_min_MiB"] = rssMin / (1024.0 * 1024.0);
         state.counters["rss_max_MiB"] = rssMax / (1024.0 * 1024.0);
         state.counters["restarts"] = run.restarts();
-        state.counters["distance_m"] = vorland::GamePlayController::statics(run.engine()).distanceTravelled;
+        state.counters["distance_m"] = vorland::RunState::of(run.engine()).distanceTravelled;
     }
 }
 BENCHMARK(BM_HighwayThirtyMinutes)->Iterations(1)->Unit(benchmark::kSecond);

@@ -6,12 +6,12 @@
 #include "content/interface_palette.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui_art.h"
-#include "services/ButtonRow.h"
-#include "services/ConformationPopup.h"
-#include "services/KX_HUD.h"
-#include "services/KX_Popup.h"
-#include "services/LoadingMark.h"
-#include "services/SSTools.h"
+#include "widgets/ButtonRow.h"
+#include "widgets/ConformationPopup.h"
+#include "widgets/KX_HUD.h"
+#include "widgets/KX_Popup.h"
+#include "widgets/LoadingMark.h"
+#include "widgets/SSTools.h"
 
 namespace vorland::content {
 

@@ -18,9 +18,7 @@
 #include "content/templates.h"
 #include "frontend/LoadingSpin.h"
 #include "frontend/MainMenu.h"
-#include "frontend/SoundController.h"
 #include "frontend/StorePanel.h"
-#include "frontend/TotalCoins.h"
 #include "frontend/buyPopUP.h"
 #include "frontend/carSelection.h"
 #include "frontend/freeCoinsADpromotion.h"
@@ -30,6 +28,8 @@
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "state/SoundController.h"
+#include "state/TotalCoins.h"
 
 namespace vorland::content {
 

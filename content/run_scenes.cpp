@@ -8,12 +8,12 @@
 #include "content/run_interface.h"
 #include "content/run_layout.h"
 #include "content/textures.h"
-#include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/render.h"
 #include "run/GamePlayController.h"
 #include "run/carCamera.h"
+#include "state/SoundController.h"
 
 namespace vorland::content {
 

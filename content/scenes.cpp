@@ -8,11 +8,15 @@
 #include "content/run_scenes.h"
 #include "content/splash_scene.h"
 #include "content/templates.h"
+#include "frontend/FrameRateDisplay.h"
 #include "platform/engine/engine.h"
+#include "state/GameOptions.h"
 
 namespace vorland {
 
 void registerGameScenes(vl::Engine& engine) {
+    // The "show frame rate" option draws with the interface's display.
+    GameOptions::showFrameRateWith(engine, &FrameRateDisplay::show);
     content::registerPlayerCars(engine);
     content::registerTraffic(engine);
     content::registerPickups(engine);

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "frontend/SoundController.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "state/SoundController.h"
 
 namespace vorland::menu {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "frontend/GameOptions.h"
 #include "platform/engine/shown_text.h"
+#include "state/GameOptions.h"
 
 namespace vorland {
 

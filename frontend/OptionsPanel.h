@@ -1,5 +1,5 @@
 #pragma once
-// The options panel: sound, steering and window options (frontend/GameOptions.h), opened from the
+// The options panel: sound, steering and window options (state/GameOptions.h), opened from the
 // main menu and from the pause panel (OptionsOpener.h), closed by its "OptionsClose" button or the
 // back key (Escape going up) back to the panel it was opened from.
 //

@@ -1,7 +1,7 @@
 #include "frontend/PressFeedback.h"
 
 #include "frontend/StoreListing.h"
-#include "services/SSTools.h"
+#include "widgets/SSTools.h"
 
 namespace vorland::feedback {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Toasts (services/SSTools.h) for the presses that otherwise seem to do nothing on a desktop:
+// Toasts (widgets/SSTools.h) for the presses that otherwise seem to do nothing on a desktop:
 // a share whose text and link went to the clipboard, and a store page no browser could open.
 
 #include "frontend/ShareService.h"

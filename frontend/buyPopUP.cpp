@@ -3,11 +3,12 @@
 #include <string>
 
 #include "frontend/MenuButtons.h"
-#include "frontend/TotalCoins.h"
 #include "frontend/carSelection.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/shown_text.h"
 #include "platform/store/settings.h"
+#include "state/ChosenCar.h"
+#include "state/TotalCoins.h"
 
 namespace vorland {
 
@@ -32,7 +33,7 @@ void buyPopUP::MouseUp(vl::Vec3 position) {
             // The owned flag and the debit are one change of the store: a kill between them
             // must leave both or neither.
             vl::Settings::Batch together(e.settings());
-            const int32_t car = carSelection::statics(e).carIndex;
+            const int32_t car = ChosenCar::of(e).carIndex;
             e.settings().setInt(carSelection::ownershipKey(car), 1);
             e.log().write("purchased car " + std::to_string(car));
             wallet->deductCoins(statics(e).carCost);

@@ -1,9 +1,9 @@
 #include "frontend/carSelection.h"
 
-#include "frontend/TotalCoins.h"
 #include "frontend/buyPopUP.h"
 #include "platform/engine/shown_text.h"
 #include "platform/store/settings.h"
+#include "state/TotalCoins.h"
 
 namespace vorland {
 

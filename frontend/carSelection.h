@@ -1,6 +1,7 @@
 #pragma once
 // The garage: browse the six cars, buy the ones not owned with coins, and go on to level selection
-// with the car shown. The selected index, carIndex, is what the run reads to place the player car.
+// with the car shown. The selected index, carIndex, is the engine's chosen car
+// (state/ChosenCar.h), which the run reads to place the player car.
 //
 // Cars (index = carIndex; texts exactly as shown, spaces included):
 //   0 Hunter  "MODEL : Hunter "  "Top speed : 180 kmh"  "PRice  :    FREE "   free, always owned
@@ -38,16 +39,12 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
+#include "state/ChosenCar.h"
 
 namespace vorland {
 
 class carSelection : public vl::Behaviour<carSelection> {
 public:
-    struct Statics {
-        int32_t carIndex = 0;  // not stored: a new process starts at 0
-    };
-    static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
-
     struct CarInfo {
         std::string_view heading;
         std::string_view speed;
@@ -106,7 +103,7 @@ public:
     void visitRefs(vl::RefVisitor& v) override;
 
 private:
-    int32_t& index() { return statics(engine()).carIndex; }
+    int32_t& index() { return ChosenCar::of(engine()).carIndex; }
     void showModel();
     void showOwnership(bool owned);
     bool rayTest(vl::Vec3 position);

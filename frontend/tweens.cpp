@@ -1,7 +1,7 @@
 #include "frontend/tweens.h"
 
-#include "frontend/SoundController.h"
 #include "platform/engine/tween.h"
+#include "state/SoundController.h"
 
 namespace vorland {
 

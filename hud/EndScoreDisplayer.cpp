@@ -2,13 +2,12 @@
 
 #include <cstdint>
 
-#include "frontend/SoundController.h"
-#include "frontend/TotalCoins.h"
 #include "platform/engine/shown_text.h"
 #include "platform/engine/tween.h"
-#include "platform/store/settings.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 #include "services/AdsManager.h"
+#include "state/SoundController.h"
+#include "state/TotalCoins.h"
 
 namespace vorland {
 
@@ -29,7 +28,7 @@ void EndScoreDisplayer::registerMethods(vl::Methods<EndScoreDisplayer>& m) {
 
 void EndScoreDisplayer::onEnable() {
     vl::Engine& e = engine();
-    const GamePlayController::Statics& run = GamePlayController::statics(e);
+    const RunState& run = RunState::of(e);
     if (originalPositions.size() < 2) {
         e.log().write("EndScoreDisplayer: originalPositions needs 2 entries; made room for them");
         originalPositions.resize(2);
@@ -65,8 +64,7 @@ void EndScoreDisplayer::onEnable() {
     // The wallet first of all that lasts: on disk now, whatever happens to the run later.
     if (!credited_) {
         credited_ = true;
-        // One increment in the database: a second copy of the game cannot overwrite it.
-        e.settings().addInt(TotalCoins::kKey, run.collectedCoinsCounts);
+        creditRunCoins(e, run.collectedCoinsCounts);
     }
 
     if (SoundController* s = sound(e)) {
@@ -88,7 +86,7 @@ void EndScoreDisplayer::startDistanceCount() {
     count.easeType = vl::Ease::EaseInOutCubic;
     count.onUpdate = "changeDistanceText";
     count.onComplete = "showButtons";
-    e.tweens().valueTo(gameObject(), 0, static_cast<float>(GamePlayController::statics(e).distanceTravelled), count);
+    e.tweens().valueTo(gameObject(), 0, static_cast<float>(RunState::of(e).distanceTravelled), count);
     if (SoundController* s = sound(e)) s->PlayPowerPickUp();
     if (vl::GameObject* t = distancetext.get()) {
         vl::TweenParams red;

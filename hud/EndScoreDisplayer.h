@@ -12,9 +12,10 @@
 // The chain runs on tween callbacks by name ("changeCoinText", "startDistanceCount",
 // "changeDistanceText", "showButtons") and stops only with the scene.
 //
-// The credit is a read-modify-write of the stored "TotalCoins" (saturating at the 32-bit limits),
-// done on enable, so the coins are on disk before the next frame whatever happens later. It is
-// made once per component: showing the panel again in the same run does not credit twice.
+// The credit (creditRunCoins, state/TotalCoins.h) is a read-modify-write of the stored
+// "TotalCoins" (saturating at the 32-bit limits), done on enable, so the coins are on disk before
+// the next frame whatever happens later. It is made once per component: showing the panel again
+// in the same run does not credit twice.
 // Rounding is half to even; numbers are plain decimal.
 
 #include <vector>

@@ -7,7 +7,7 @@
 
 #include "platform/engine/shown_text.h"
 #include "platform/engine/tween.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
@@ -19,10 +19,10 @@ void NitrousIndicator::registerMethods(vl::Methods<NitrousIndicator>& m) {
 
 void NitrousIndicator::onEnable() {
     vl::Engine& e = engine();
-    statics(e).NitrousCount = 0;
+    RunState::of(e).NitrousCount = 0;
     e.statics<GaugeStatics>().Static = this;
     // Only the gauge enabled last redraws when a coin or the pickup changes the amount.
-    vl::Event& changed = statics(e).nitrousChanged;
+    vl::Event& changed = RunState::of(e).nitrousChanged;
     changed.clear();
     changed.add(this, &NitrousIndicator::onNitrousChanged);
     UpdateNitrousDisplay();
@@ -31,8 +31,8 @@ void NitrousIndicator::onEnable() {
 void NitrousIndicator::update() {
     if (!isNitrousOn) return;
     vl::Engine& e = engine();
-    playerCarControl::statics(e).isDoubleSpeed = 1.5f;
-    float& count = statics(e).NitrousCount;
+    RunState::of(e).isDoubleSpeed = 1.5f;
+    float& count = RunState::of(e).NitrousCount;
     count = std::clamp(count - nitrousDecrementSpeed * e.time().deltaTime, 0.0f, 100.0f);
     UpdateNitrousDisplay();
 }
@@ -43,14 +43,14 @@ void NitrousIndicator::onNitrousChanged(const void* /*sender*/, const vl::EventA
 
 void NitrousIndicator::UpdateNitrousDisplay() {
     vl::Engine& e = engine();
-    const float count = statics(e).NitrousCount;
+    const float count = RunState::of(e).NitrousCount;
     // The shown fill is (amount + 1) / 100, held between 0.01 and 0.99.
     const float c = std::clamp(1.0f - (count + 1.0f) / 100.0f, 0.01f, 0.99f);
     if (progress) progress->setFloat("_Cutoff", c);
     if (vl::GameObject* bar = barScaler.get()) bar->transform().setLocalScale(vl::Vec3(1.0f - c, 1, 1));
     if (count <= 1.0f) {
         isNitrousOn = false;
-        playerCarControl::statics(e).isDoubleSpeed = 1.0f;
+        RunState::of(e).isDoubleSpeed = 1.0f;
     }
 }
 

@@ -12,9 +12,6 @@ namespace vorland {
 
 class NitrousIndicator : public vl::Behaviour<NitrousIndicator> {
 public:
-    // NitrousCount
-    using Statics = RunState;
-    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
     // Static: the gauge of the current run scene (the one enabled last).
     struct GaugeStatics {
         vl::CompRef<NitrousIndicator> Static;

@@ -5,7 +5,7 @@
 #include "platform/engine/render.h"
 #include "platform/engine/shown_text.h"
 #include "platform/store/settings.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
@@ -22,7 +22,7 @@ void PersonalBest::onEnable() {
         stored_ = true;
         hadBest_ = e.settings().hasKey(key);
         previous_ = e.settings().getInt(key, 0);
-        distance_ = GamePlayController::statics(e).distanceTravelled;
+        distance_ = RunState::of(e).distanceTravelled;
         newBest_ = distance_ > previous_;
         if (newBest_) e.settings().setInt(key, distance_);
     }

@@ -4,13 +4,12 @@
 #include "frontend/ShareService.h"
 #include "frontend/StoreListing.h"
 
-#include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
-#include "run/GamePlayController.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
+#include "state/SoundController.h"
 
 namespace vorland {
 
@@ -32,11 +31,11 @@ void setShown(const vl::ObjectRef& obj, bool on) {
 
 void UIControl::onEnable() {
     hadFocus_ = true;
-    playerCarControl::statics(engine()).gameEnded.add(this, &UIControl::onGameEnd);
+    RunState::of(engine()).gameEnded.add(this, &UIControl::onGameEnd);
 }
 
 void UIControl::onDisable() {
-    playerCarControl::statics(engine()).gameEnded.remove(this, &UIControl::onGameEnd);
+    RunState::of(engine()).gameEnded.remove(this, &UIControl::onGameEnd);
 }
 
 void UIControl::update() {
@@ -49,21 +48,21 @@ void UIControl::update() {
     NitrousIndicator* gauge = NitrousIndicator::instance(e);
     if (in.keyUp(vl::Key::Up) || in.keyUp(vl::Key::RightCtrl)) {
         if (gauge) gauge->isNitrousOn = false;
-        playerCarControl::statics(e).isDoubleSpeed = 1.0f;
+        RunState::of(e).isDoubleSpeed = 1.0f;
         showFace(nitrousButtonRenderer, nitrousButton, 0);
     }
     if (in.keyDown(vl::Key::Up) || in.keyDown(vl::Key::RightCtrl)) {
-        if (NitrousIndicator::statics(e).NitrousCount > 1.0f) {
+        if (RunState::of(e).NitrousCount > 1.0f) {
             if (gauge) gauge->isNitrousOn = true;
             showFace(nitrousButtonRenderer, nitrousButton, 1);
         }
     }
     if (in.keyDown(vl::Key::Down) || in.keyDown(vl::Key::Space)) {
-        statics(e).isBrakesOn = true;
+        RunState::of(e).isBrakesOn = true;
         showFace(brakeRenderer, brakeButtonTex, 1);
     }
     if (in.keyUp(vl::Key::Down) || in.keyUp(vl::Key::Space)) {
-        statics(e).isBrakesOn = false;
+        RunState::of(e).isBrakesOn = false;
         showFace(brakeRenderer, brakeButtonTex, 0);
     }
 
@@ -72,7 +71,7 @@ void UIControl::update() {
     if (hadFocus_ && !focus) {
         const vl::GameObject* panel = pauseMenu.get();
         const bool paused = e.time().timeScale == 0.0f || (panel && panel->activeInHierarchy());
-        if (!paused && !GamePlayController::statics(e).isGameEnded) {
+        if (!paused && !RunState::of(e).isGameEnded) {
             releaseFaces();
             pause();
             resetButtonRenders();
@@ -87,7 +86,7 @@ void UIControl::update() {
 
 void UIControl::togglePause() {
     vl::Engine& e = engine();
-    if (GamePlayController::statics(e).isGameEnded) return;
+    if (RunState::of(e).isGameEnded) return;
     const vl::GameObject* panel = pauseMenu.get();
     const bool panelShown = panel && panel->activeInHierarchy();
     if (!panelShown && e.time().timeScale == 0.0f) return;  // paused elsewhere (the options panel)
@@ -125,7 +124,7 @@ void UIControl::downState(vl::Vec3 a) {
     vl::Engine& e = engine();
     const std::string& name = hit.gameObject->name();
     if (name == "NitrousButton") {
-        if (NitrousIndicator::statics(e).NitrousCount > 1.0f) {
+        if (RunState::of(e).NitrousCount > 1.0f) {
             if (NitrousIndicator* gauge = NitrousIndicator::instance(e)) gauge->isNitrousOn = true;
             showFace(nitrousButtonRenderer, nitrousButton, 1);
         }
@@ -138,7 +137,7 @@ void UIControl::downState(vl::Vec3 a) {
         showFace(buttonRenders[1], buttonTex, 1);
         showFace(buttonRenders[4], buttonTex, 1);
     } else if (name == "BrakeButton") {
-        statics(e).isBrakesOn = true;
+        RunState::of(e).isBrakesOn = true;
         showFace(brakeRenderer, brakeButtonTex, 1);
     } else if (name == "fShare") {
         showFace(buttonRenders[2], buttonTex, 1);
@@ -153,7 +152,7 @@ void UIControl::upState(vl::Vec3 a) {
         vl::Engine& e = engine();
         const std::string& name = hit.gameObject->name();
         if (name == "PlayAgain") {
-            GamePlayController::statics(e).isGameEnded = false;
+            RunState::of(e).isGameEnded = false;
             leaveRun(e.sceneName());
         } else if (name == "mainmenu") {
             leaveRun("mainMenu");
@@ -167,7 +166,7 @@ void UIControl::upState(vl::Vec3 a) {
             pause();
         } else if (name == "NitrousButton") {
             if (NitrousIndicator* gauge = NitrousIndicator::instance(e)) gauge->isNitrousOn = false;
-            playerCarControl::statics(e).isDoubleSpeed = 1.0f;
+            RunState::of(e).isDoubleSpeed = 1.0f;
         }
     }
     resetButtonRenders();
@@ -186,7 +185,7 @@ void UIControl::releaseFaces() {
     showFace(pauseButtonRenderer, pauseButtonTex, 0);
     showFace(nitrousButtonRenderer, nitrousButton, 0);
     showFace(brakeRenderer, brakeButtonTex, 0);
-    statics(engine()).isBrakesOn = false;
+    RunState::of(engine()).isBrakesOn = false;
 }
 
 void UIControl::resetButtonRenders() {

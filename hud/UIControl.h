@@ -50,10 +50,6 @@ namespace vorland {
 
 class UIControl : public vl::Behaviour<UIControl> {
 public:
-    // isBrakesOn
-    using Statics = RunState;
-    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
-
     // The interface states; the component keeps no variable of this type (its state is which
     // panels are shown and the time scale).
     enum class UiState { pause = 0, resume = 1, gameOver = 2, empty = 3 };

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frontend/carSelection.h"
 #include "platform/engine/shown_text.h"
-#include "run/JustOneHeavyVechileOnScene.h"
-#include "run/coinControl.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
+#include "state/ChosenCar.h"
 
 namespace vorland {
 
@@ -51,16 +49,16 @@ void GamePlayController::registerMethods(vl::Methods<GamePlayController>& m) {
 
 void GamePlayController::onEnable() {
     vl::Engine& e = engine();
-    statics(e).isGameEnded = false;
-    playerCarControl::statics(e).gameEnded.add(this, &GamePlayController::onGameEnd);
-    coinControl::statics(e).isONMagetPower = false;
+    RunState::of(e).isGameEnded = false;
+    RunState::of(e).gameEnded.add(this, &GamePlayController::onGameEnd);
+    RunState::of(e).isONMagetPower = false;
     // A heavy vehicle left over from an earlier run (still in play when its scene was unloaded)
     // must not keep heavy vehicles out of this one: a new run starts with the flag clear.
-    JustOneHeavyVechileOnScene::statics(e).isHeavyVechileOnScene = false;
+    RunState::of(e).isHeavyVechileOnScene = false;
 }
 
 void GamePlayController::onDisable() {
-    playerCarControl::statics(engine()).gameEnded.remove(this, &GamePlayController::onGameEnd);
+    RunState::of(engine()).gameEnded.remove(this, &GamePlayController::onGameEnd);
 }
 
 void GamePlayController::start() {
@@ -72,9 +70,9 @@ void GamePlayController::start() {
     if (e.sceneName().find("city") == std::string::npos) invokeRepeating("generateSideTress", 0.0f, 3.0f);
     invokeRepeating("generateCoins", 0.0f, 2.0f);
 
-    statics(e).collectedCoinsCounts = 0;
+    RunState::of(e).collectedCoinsCounts = 0;
 
-    const int carIndex = carSelection::statics(e).carIndex;
+    const int carIndex = ChosenCar::of(e).carIndex;
     if (const vl::GameObject* car = templateAt(playerCars, carIndex)) {
         playerObj = e.instantiate(*car);
         // The new car has recorded its position: the first frame's text shows this run's
@@ -89,7 +87,7 @@ void GamePlayController::start() {
 
 void GamePlayController::update() {
     vl::Engine& e = engine();
-    Statics& s = statics(e);
+    RunState& s = RunState::of(e);
     vl::setShownNumber(coinsText, s.collectedCoinsCounts);
     vl::setShownNumber(distanceText, s.distanceTravelled, " m");
 
@@ -98,8 +96,8 @@ void GamePlayController::update() {
 
 void GamePlayController::updateDistance() {
     vl::Engine& e = engine();
-    const float d = (playerCarControl::statics(e).thisPosition.z + 1104.015f) / 10.0f;
-    statics(e).distanceTravelled = roundToInt32(d);
+    const float d = (RunState::of(e).thisPosition.z + 1104.015f) / 10.0f;
+    RunState::of(e).distanceTravelled = roundToInt32(d);
 }
 
 void GamePlayController::onGameEnd(const void* /*sender*/, const vl::EventArgs& /*args*/) {

@@ -3,8 +3,8 @@
 // coins and distance each frame, and on the crash stops everything and shows the game-over panel.
 //
 // Enabling it starts a run's class-wide state afresh (isGameEnded, the magnet flag, and the
-// heavy-vehicle flag). Without a car template at carSelection's index it logs one line and the
-// spawners, which place everything relative to the car, create nothing.
+// heavy-vehicle flag). Without a car template at the chosen car's index (state/ChosenCar.h) it logs
+// one line and the spawners, which place everything relative to the car, create nothing.
 
 #include <vector>
 
@@ -15,11 +15,6 @@ namespace vorland {
 
 class GamePlayController : public vl::Behaviour<GamePlayController> {
 public:
-    // Class-wide values of the run, one record per engine.
-    // collectedCoinsCounts, distanceTravelled, isGameEnded
-    using Statics = RunState;
-    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
-
     // Scene data.
     std::vector<vl::ObjectRef> trafficCars;   // templates; entries 3, 6, ..., 30 are drawn
     std::vector<vl::ObjectRef> sideTres;      // tree templates; the last is never drawn

@@ -1,6 +1,6 @@
 #include "run/JustOneHeavyVechileOnScene.h"
 
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
@@ -11,7 +11,7 @@ namespace vorland {
 // A vehicle that removed itself at set-up never held the flag and leaves it alone.
 
 void JustOneHeavyVechileOnScene::start() {
-    Statics& s = statics(engine());
+    RunState& s = RunState::of(engine());
     holdsFlag = false;  // a copy of a live holder does not hold the flag
     if (s.isHeavyVechileOnScene) {
         engine().destroy(&gameObject());
@@ -22,9 +22,9 @@ void JustOneHeavyVechileOnScene::start() {
 }
 
 void JustOneHeavyVechileOnScene::onBecameInvisible() {
-    if (playerCarControl::statics(engine()).thisPosition.z > transform().position().z) {
+    if (RunState::of(engine()).thisPosition.z > transform().position().z) {
         engine().destroy(&gameObject(), 1.0f);
-        statics(engine()).isHeavyVechileOnScene = false;
+        RunState::of(engine()).isHeavyVechileOnScene = false;
         holdsFlag = false;
     }
 }
@@ -32,7 +32,7 @@ void JustOneHeavyVechileOnScene::onBecameInvisible() {
 void JustOneHeavyVechileOnScene::onDestroy() {
     if (!holdsFlag) return;
     holdsFlag = false;
-    statics(engine()).isHeavyVechileOnScene = false;
+    RunState::of(engine()).isHeavyVechileOnScene = false;
 }
 
 }  // namespace vorland

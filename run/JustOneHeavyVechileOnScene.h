@@ -14,10 +14,6 @@ namespace vorland {
 
 class JustOneHeavyVechileOnScene : public vl::Behaviour<JustOneHeavyVechileOnScene> {
 public:
-    // isHeavyVechileOnScene
-    using Statics = RunState;
-    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
-
     bool holdsFlag = false;  // this vehicle is the one that set the flag
 
     void start() override;

@@ -4,7 +4,7 @@
 
 #include "platform/engine/physics.h"
 #include "platform/store/settings.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
@@ -13,11 +13,11 @@ void RoadGenerator::registerMethods(vl::Methods<RoadGenerator>& m) {
 }
 
 void RoadGenerator::onEnable() {
-    playerCarControl::statics(engine()).gameEnded.add(this, &RoadGenerator::cancelDestroy);
+    RunState::of(engine()).gameEnded.add(this, &RoadGenerator::cancelDestroy);
 }
 
 void RoadGenerator::onDisable() {
-    playerCarControl::statics(engine()).gameEnded.remove(this, &RoadGenerator::cancelDestroy);
+    RunState::of(engine()).gameEnded.remove(this, &RoadGenerator::cancelDestroy);
 }
 
 void RoadGenerator::start() { engine().settings().setInt("valname", 3); }
@@ -26,7 +26,7 @@ void RoadGenerator::onTriggerEnter(vl::BoxCollider& other) {
     if (other.gameObject().tag().find("Player") == std::string::npos || justOnce) return;
     vl::GameObject* next = otherRoadBlock.get();
     if (!next) return;
-    int32_t& count = statics(engine()).roadBlockCount;
+    int32_t& count = RunState::of(engine()).roadBlockCount;
     char buf[16] = {'r', 'o', 'a', 'd'};
     const auto res = std::to_chars(buf + 4, buf + sizeof buf, count);
     next->setName(std::string(buf, res.ptr));

@@ -9,10 +9,6 @@ namespace vorland {
 
 class RoadGenerator : public vl::Behaviour<RoadGenerator> {
 public:
-    // roadBlockCount
-    using Statics = RunState;
-    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
-
     static constexpr float kLeap = 5565.814f;
 
     vl::ObjectRef otherRoadBlock;  // scene data

@@ -4,10 +4,10 @@
 //
 // The game's design gives each value an owning class (the car declares the three events, the
 // controller the coin count and the end flag, the in-run controls the brake flag, the gauge the
-// nitro amount, ...). Each owner's `statics(engine)` returns this same record, so code reads
-// `playerCarControl::statics(e).gameEnded` or `UIControl::statics(e).isBrakesOn` as before while
-// everything lives in one place that the run folder owns. Values start as listed and are reset
-// only where the owning components say (a scene load resets nothing).
+// nitro amount, ...); the fields are grouped by owner below. Everyone reaches the record one way,
+// `RunState::of(engine)` (e.g. `RunState::of(e).gameEnded`, `RunState::of(e).isBrakesOn`), and it
+// lives in one place that the run folder owns. Values start as listed and are reset only where
+// the owning components say (a scene load resets nothing).
 
 #include <cstdint>
 

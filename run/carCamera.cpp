@@ -1,6 +1,6 @@
 #include "run/carCamera.h"
 
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
@@ -13,7 +13,7 @@ void carCamera::lateUpdate() {
     vl::GameObject* self = thisTransform.get();
     if (!self) self = &gameObject();
     vl::GameObject* target = targetTrans.get();
-    if (!GamePlayController::statics(engine()).isGameEnded && target) {
+    if (!RunState::of(engine()).isGameEnded && target) {
         self->transform().setPosition(vl::Vec3(offset.x, offset.y, target->transform().position().z + offset.z));
         return;
     }

@@ -1,8 +1,8 @@
 #include "run/coinControl.h"
 
-#include "frontend/SoundController.h"
 #include "platform/engine/physics.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
+#include "state/SoundController.h"
 
 namespace vorland {
 
@@ -10,15 +10,15 @@ void coinControl::onEnable() {
     thisTrans = gameObject().ref();
     box = gameObject().getComponent<vl::BoxCollider>();
     if (vl::BoxCollider* b = box.get()) originalScale = b->size();
-    playerCarControl::Statics& events = playerCarControl::statics(engine());
+    RunState& events = RunState::of(engine());
     events.switchOnMagnetPower.add(this, &coinControl::onMagenetPower);
     events.switchOFFMagnetPower.add(this, &coinControl::offMagenetPower);
     events.gameEnded.add(this, &coinControl::onGameEnd);
-    if (statics(engine()).isONMagetPower) onMagenetPower(nullptr, vl::EventArgs{});
+    if (RunState::of(engine()).isONMagetPower) onMagenetPower(nullptr, vl::EventArgs{});
 }
 
 void coinControl::onDisable() {
-    playerCarControl::Statics& events = playerCarControl::statics(engine());
+    RunState& events = RunState::of(engine());
     events.switchOnMagnetPower.remove(this, &coinControl::onMagenetPower);
     events.switchOFFMagnetPower.remove(this, &coinControl::offMagenetPower);
     events.gameEnded.remove(this, &coinControl::onGameEnd);
@@ -26,7 +26,7 @@ void coinControl::onDisable() {
 
 void coinControl::start() {
     coinTrans = gameObject().ref();
-    int32_t& turn = statics(engine()).turnCount;
+    int32_t& turn = RunState::of(engine()).turnCount;
     transform().rotate(vl::Vec3(0, 0, static_cast<float>(turn)), vl::Space::Self);
     turn = static_cast<int32_t>(static_cast<uint32_t>(turn) + 4u);  // wraps instead of overflowing
 }
@@ -35,7 +35,7 @@ void coinControl::update() {
     vl::Engine& e = engine();
     if (moveToPlayer) {
         if (vl::GameObject* self = thisTrans.get()) {
-            const playerCarControl::Statics& car = playerCarControl::statics(e);
+            const RunState& car = RunState::of(e);
             const vl::Vec3 target = car.thisPosition;
             // A fixed step per frame, not per second, and not held by the time scale.
             const vl::Vec3 p = vl::moveTowards(self->transform().position(), target, 2.0f * car.isDoubleSpeed);
@@ -57,12 +57,12 @@ void coinControl::update() {
 }
 
 void coinControl::onMagenetPower(const void* /*sender*/, const vl::EventArgs& /*args*/) {
-    statics(engine()).isONMagetPower = true;
+    RunState::of(engine()).isONMagetPower = true;
     if (vl::BoxCollider* b = box.get()) b->setSize(vl::Vec3(kMagnetBox));
 }
 
 void coinControl::offMagenetPower(const void* /*sender*/, const vl::EventArgs& /*args*/) {
-    statics(engine()).isONMagetPower = false;
+    RunState::of(engine()).isONMagetPower = false;
     resetSize();
 }
 

@@ -13,10 +13,6 @@ namespace vorland {
 
 class coinControl : public vl::Behaviour<coinControl> {
 public:
-    // turnCount, isONMagetPower
-    using Statics = RunState;
-    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
-
     static constexpr float kMagnetBox = 9;
 
     float coinSpeed = 1;  // degrees per frame at time scale 1; scene data

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frontend/GameOptions.h"
-#include "frontend/SoundController.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/tween.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 #include "run/carCamera.h"
 #include "run/coinControl.h"
+#include "state/GameOptions.h"
+#include "state/SoundController.h"
 
 namespace vorland {
 
@@ -43,7 +43,7 @@ void playerCarControl::onEnable() {
         if (g.name().find("Effect") != std::string::npos) particleParent = g.ref();
     }, true);
 
-    statics(e).isDoubleSpeed = 1.0f;
+    RunState::of(e).isDoubleSpeed = 1.0f;
     // Recorded now rather than at the first physics step, so nothing that reads the car's
     // position in the run's first frame sees the origin or the previous run's last position.
     recordPosition();
@@ -55,22 +55,22 @@ void playerCarControl::onEnable() {
 }
 
 float playerCarControl::forwardSpeed() const {
-    return carSpeed * statics(engine()).isDoubleSpeed / brakeSpeed * turnSpeed;
+    return carSpeed * RunState::of(engine()).isDoubleSpeed / brakeSpeed * turnSpeed;
 }
 
 void playerCarControl::recordPosition() {
     const vl::Rigidbody* body = gameObject().getComponent<vl::Rigidbody>();
-    statics(engine()).thisPosition = body ? body->position() : transform().position();
+    RunState::of(engine()).thisPosition = body ? body->position() : transform().position();
 }
 
 void playerCarControl::update() {
-    if (statics(engine()).isDoubleSpeed == 1.0f) hideNitrousParticle();
+    if (RunState::of(engine()).isDoubleSpeed == 1.0f) hideNitrousParticle();
     else showNitrousParticle();
 }
 
 void playerCarControl::fixedUpdate() {
     vl::Engine& e = engine();
-    Statics& s = statics(e);
+    RunState& s = RunState::of(e);
     const float h = e.time().fixedDeltaTime;
     vl::Rigidbody* body = gameObject().getComponent<vl::Rigidbody>();
 
@@ -110,13 +110,13 @@ void playerCarControl::onTriggerEnter(vl::BoxCollider& other) {
         if (auto* coin = o.getComponent<coinControl>()) coin->moveToPlayer = true;
         // Only the touched volume goes; the coin itself flies on and finishes itself.
         e.destroy(&other);
-        int32_t& count = GamePlayController::statics(e).collectedCoinsCounts;
+        int32_t& count = RunState::of(e).collectedCoinsCounts;
         if (count < INT32_MAX) ++count;
         return;
     }
     if (o.name().find("Magnet") != std::string::npos) {
         e.destroy(&o);
-        statics(e).switchOnMagnetPower.raise();
+        RunState::of(e).switchOnMagnetPower.raise();
         invoke("EndMagnetPower", magnetPowerTime);
         return;
     }
@@ -132,7 +132,7 @@ void playerCarControl::onCollisionEnter(const vl::Collision& collision) {
     vl::GameObject* other = collision.gameObject;
     if (!other || other->tag().find("trafficCar") == std::string::npos) return;
     vl::Engine& e = engine();
-    Statics& s = statics(e);
+    RunState& s = RunState::of(e);
     vl::Rigidbody* body = gameObject().getComponent<vl::Rigidbody>();
 
     carSpeed = 0;
@@ -141,7 +141,7 @@ void playerCarControl::onCollisionEnter(const vl::Collision& collision) {
     s.isDoubleSpeed = 0.0f;
     if (body) body->velocity = vl::Vec3(0);
     s.isDoubleSpeed = 1.0f;
-    GamePlayController::statics(e).isGameEnded = true;
+    RunState::of(e).isGameEnded = true;
     s.gameEnded.raise();
     if (vl::Camera* cam = mainCamera.get())
         e.tweens().shakePosition(cam->gameObject(), vl::Vec3(1, 1, 1), lasting(0.6f));
@@ -152,9 +152,9 @@ void playerCarControl::onCollisionEnter(const vl::Collision& collision) {
     e.tweens().rotateTo(*other, vl::Vec3(0, 25.0f * static_cast<float>(r), 0), lasting(1.0f));
 }
 
-void playerCarControl::EndMagnetPower() { statics(engine()).switchOFFMagnetPower.raise(); }
+void playerCarControl::EndMagnetPower() { RunState::of(engine()).switchOFFMagnetPower.raise(); }
 
-void playerCarControl::switchoffmagnet() { statics(engine()).switchOFFMagnetPower.raise(); }
+void playerCarControl::switchoffmagnet() { RunState::of(engine()).switchOFFMagnetPower.raise(); }
 
 void playerCarControl::showNitrousParticle() {
     if (vl::GameObject* fx = particleParent.get()) fx->setActive(true);

@@ -21,10 +21,6 @@ class carCamera;
 
 class playerCarControl : public vl::Behaviour<playerCarControl> {
 public:
-    // gameEnded, switchOnMagnetPower, switchOFFMagnetPower, isDoubleSpeed, thisPosition
-    using Statics = RunState;
-    static RunState& statics(vl::Engine& e) { return RunState::of(e); }
-
     // Scene data (per car template).
     float turnSpeed = 1;
     float carSpeed = 60;

@@ -1,7 +1,7 @@
 #include "run/trafficCar.h"
 
 #include "platform/engine/physics.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
 
 namespace vorland {
 
@@ -34,7 +34,7 @@ void trafficCar::onCollisionEnter(const vl::Collision& collision) {
 
 void trafficCar::onBecameInvisible() {
     // Behind the player: gone a second later. Ahead or level: it drives on and may come back.
-    if (playerCarControl::statics(engine()).thisPosition.z > transform().position().z) engine().destroy(&gameObject(), 1.0f);
+    if (RunState::of(engine()).thisPosition.z > transform().position().z) engine().destroy(&gameObject(), 1.0f);
 }
 
 void trafficCar::StopCar() {

@@ -1,9 +1,9 @@
 #include "services/ServicesGallery.h"
 
 #include "services/GameServiceManager.h"
-#include "services/KX_HUD.h"
-#include "services/KX_Popup.h"
-#include "services/SSTools.h"
+#include "widgets/KX_HUD.h"
+#include "widgets/KX_Popup.h"
+#include "widgets/SSTools.h"
 
 namespace vorland {
 

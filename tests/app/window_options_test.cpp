@@ -7,10 +7,10 @@
 #include <limits>
 
 #include "app/window_options.h"
-#include "frontend/GameOptions.h"
 #include "platform/backends/sdl/desktop_controls.h"
 #include "platform/backends/sdl/desktop_window.h"
 #include "platform/engine/engine.h"
+#include "state/GameOptions.h"
 
 namespace {
 

@@ -16,10 +16,11 @@
 #include "content/scenes.h"
 #include "content/templates.h"
 #include "frontend/carSelection.h"
-#include "platform/local/house_ads.h"
 #include "platform/engine/engine.h"
-#include "run/GamePlayController.h"
+#include "platform/local/house_ads.h"
+#include "run/RunState.h"
 #include "run/playerCarControl.h"
+#include "state/ChosenCar.h"
 
 namespace fs = std::filesystem;
 
@@ -63,7 +64,7 @@ public:
         return t ? t->text : "<none>";
     }
     int32_t stored(const std::string& key) { return engine_->settings().getInt(key, 0); }
-    int carIndex() { return vorland::carSelection::statics(*engine_).carIndex; }
+    int carIndex() { return vorland::ChosenCar::of(*engine_).carIndex; }
 
     // The screen point of a button: its collider's centre through the camera that draws its layer.
     vl::Vec2 at(std::string_view name) {
@@ -163,7 +164,7 @@ protected:
 
         // Drive straight on until the crash, or for a few seconds.
         const bool crashed =
-            g.until([&] { return vorland::GamePlayController::statics(g.e()).isGameEnded; }, 8 * 60);
+            g.until([&] { return vorland::RunState::of(g.e()).isGameEnded; }, 8 * 60);
         if (crashed) {
             g.frames(5 * 60);  // the score counts up, the buttons slide in, an advert may show
             g.closeAdvert();

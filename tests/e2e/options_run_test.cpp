@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "frontend/GameOptions.h"
 #include "frontend/MenuFocus.h"
 #include "hud/PersonalBest.h"
 #include "run_fixture.h"
+#include "state/GameOptions.h"
 
 using namespace vorland;
 using rune2e::GameRun;

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "run/RoadGenerator.h"
+#include "run/RunState.h"
 #include "run/trafficCar.h"
 #include "run_fixture.h"
 
@@ -95,11 +95,11 @@ TEST(RunDrive, TheRoadNeverEnds) {
         r.anyController()->cancelInvoke("generateTrafficCars");
         vl::GameObject* blocks[2] = {r.findAny("RoadBlockA"), r.findAny("RoadBlockB")};
         ASSERT_TRUE(blocks[0] && blocks[1]);
-        const int leapsBefore = RoadGenerator::statics(r.e()).roadBlockCount;
+        const int leapsBefore = RunState::of(r.e()).roadBlockCount;
         float worstMargin = std::numeric_limits<float>::infinity();
         for (int f = 0; f < 3 * 60 * kFps && !r.ended(); ++f) {
             if (c.nitro) {
-                NitrousIndicator::statics(r.e()).NitrousCount = 100;
+                RunState::of(r.e()).NitrousCount = 100;
                 r.gauge()->isNitrousOn = true;
             }
             r.frame(0);
@@ -117,7 +117,7 @@ TEST(RunDrive, TheRoadNeverEnds) {
         }
         EXPECT_FALSE(r.ended());
         // Minutes of driving: the blocks have leapt again and again.
-        EXPECT_GE(RoadGenerator::statics(r.e()).roadBlockCount - leapsBefore, 8);
+        EXPECT_GE(RunState::of(r.e()).roadBlockCount - leapsBefore, 8);
         // The camera, 30 units behind the car, never looks over the end of the road either.
         EXPECT_GT(worstMargin, 30);
     }

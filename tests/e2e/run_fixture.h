@@ -12,12 +12,12 @@
 #include "app/autopilot.h"
 #include "content/run_layout.h"
 #include "content/scenes.h"
-#include "frontend/carSelection.h"
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/engine.h"
 #include "run/GamePlayController.h"
-#include "run/coinControl.h"
+#include "run/RunState.h"
 #include "run/playerCarControl.h"
+#include "state/ChosenCar.h"
 
 namespace rune2e {
 
@@ -28,9 +28,9 @@ constexpr int kFps = 60;
 class EndListener : public vl::Behaviour<EndListener> {
 public:
     int heard = 0;
-    void onEnable() override { vorland::playerCarControl::statics(engine()).gameEnded.add(this, &EndListener::onEnd); }
+    void onEnable() override { vorland::RunState::of(engine()).gameEnded.add(this, &EndListener::onEnd); }
     void onDisable() override {
-        vorland::playerCarControl::statics(engine()).gameEnded.remove(this, &EndListener::onEnd);
+        vorland::RunState::of(engine()).gameEnded.remove(this, &EndListener::onEnd);
     }
     void onEnd(const void*, const vl::EventArgs&) { ++heard; }
 };
@@ -44,7 +44,7 @@ public:
         o.logToStderr = false;
         engine_ = std::make_unique<vl::Engine>(o);
         vorland::registerGameScenes(*engine_);
-        vorland::carSelection::statics(*engine_).carIndex = carIndex;
+        vorland::ChosenCar::of(*engine_).carIndex = carIndex;
         engine_->loadScene(scene);
         frame(0);
     }
@@ -75,7 +75,7 @@ public:
     }
     vorland::playerCarControl* car() { return engine_->findObjectOfType<vorland::playerCarControl>(); }
     vl::Vec3 carPos() { return car()->transform().position(); }
-    vorland::GamePlayController::Statics& run() { return vorland::GamePlayController::statics(*engine_); }
+    vorland::RunState& run() { return vorland::RunState::of(*engine_); }
     vorland::NitrousIndicator* gauge() { return vorland::NitrousIndicator::instance(*engine_); }
     bool ended() { return run().isGameEnded; }
 

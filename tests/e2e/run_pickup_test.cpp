@@ -48,7 +48,7 @@ TEST(RunPickups, CoinsCountOnceFlyInAddNitroAndSound) {
     }
     EXPECT_TRUE(sawFlight);
     EXPECT_EQ(r.run().collectedCoinsCounts, 8);
-    EXPECT_FLOAT_EQ(NitrousIndicator::statics(r.e()).NitrousCount, 8);
+    EXPECT_FLOAT_EQ(RunState::of(r.e()).NitrousCount, 8);
     EXPECT_EQ(r.e().audio().voicesStarted() - voices, 8u);
     EXPECT_EQ(r.e().audio().lastClipName(), "coin");
     EXPECT_FALSE(firstCoin);
@@ -79,7 +79,7 @@ TEST(RunPickups, MagnetWidensThePickupUntilTheEarlierEnd) {
     double on = -1, secondTaken = -1, off = -1;
     for (int f = 0; f < 6 * kFps && off < 0; ++f) {
         r.frame(0);
-        const bool magnet = coinControl::statics(r.e()).isONMagetPower;
+        const bool magnet = RunState::of(r.e()).isONMagetPower;
         const double t = r.e().time().time;
         if (magnet && on < 0) on = t;
         if (!second && secondTaken < 0) secondTaken = t;
@@ -107,7 +107,7 @@ TEST(RunPickups, NitroFillsBoostsByHalfAndDrains) {
     r.quiet();
     r.spawn("Run/Pickups/InstantNitrous", r.carPos() + vl::Vec3(0, 5, 40));
     r.seconds(1);
-    float& nitro = NitrousIndicator::statics(r.e()).NitrousCount;
+    float& nitro = RunState::of(r.e()).NitrousCount;
     ASSERT_FLOAT_EQ(nitro, 100);
 
     auto driven = [&](int steps) {
@@ -133,7 +133,7 @@ TEST(RunPickups, NitroFillsBoostsByHalfAndDrains) {
     r.seconds(100 / gauge->nitrousDecrementSpeed);
     EXPECT_LE(nitro, 1);
     EXPECT_FALSE(gauge->isNitrousOn);
-    EXPECT_FLOAT_EQ(playerCarControl::statics(r.e()).isDoubleSpeed, 1);
+    EXPECT_FLOAT_EQ(RunState::of(r.e()).isDoubleSpeed, 1);
     EXPECT_FALSE(r.findAny("NitroEffect")->activeSelf());
     EXPECT_FALSE(boost->enabled());
     EXPECT_NEAR(driven(50) / normal, 1.0f, 0.01f);

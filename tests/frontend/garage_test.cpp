@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/TotalCoins.h"
 #include "frontend/buyPopUP.h"
 #include "frontend/carSelection.h"
 #include "menu_fixture.h"
 #include "platform/engine/render.h"
 #include "platform/store/settings.h"
+#include "state/ChosenCar.h"
+#include "state/TotalCoins.h"
 
 using namespace vorland;
 using fronttest::Menu;
@@ -94,7 +95,7 @@ TEST(Garage, WrapAroundFollowsTheModelListAndOtherIndicesKeepTheTexts) {
     vl::GameObject* play = e.createObject("play", panel);
     g->buyButton = buy;
     g->playButton = play;
-    auto& index = carSelection::statics(e).carIndex;
+    auto& index = ChosenCar::of(e).carIndex;
 
     index = 5;
     g->showNextcar();
@@ -174,7 +175,7 @@ TEST(Garage, BuyingIsOffForCarZeroAndWithoutAWallet) {
     EXPECT_TRUE(g.shown("CarSelection"));
     EXPECT_FALSE(g.shown("BuyPopUp"));
 
-    carSelection::statics(g.e()).carIndex = 1;
+    ChosenCar::of(g.e()).carIndex = 1;
     g.e().destroy(&TotalCoins::instance(g.e())->gameObject());
     g.frames(1);
     garage->purchasecars();

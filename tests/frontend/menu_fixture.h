@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "content/scenes.h"
-#include "frontend/carSelection.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/store/settings.h"
+#include "state/ChosenCar.h"
 
 namespace fronttest {
 
@@ -34,7 +34,7 @@ public:
     explicit Menu(int32_t coins = 0, int carIndex = 0) : engine_(std::make_unique<vl::Engine>(quiet())) {
         vorland::registerGameScenes(e());
         e().settings().setInt("TotalCoins", coins);
-        vorland::carSelection::statics(e()).carIndex = carIndex;
+        vorland::ChosenCar::of(e()).carIndex = carIndex;
         e().loadScene("MainMenu");
         frames(kSettleFrames);
     }
@@ -116,7 +116,7 @@ public:
     }
 
     int32_t stored(const std::string& key) { return e().settings().getInt(key, 0); }
-    int carIndex() { return vorland::carSelection::statics(e()).carIndex; }
+    int carIndex() { return vorland::ChosenCar::of(e()).carIndex; }
 
 private:
     std::unique_ptr<vl::Engine> engine_;

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "frontend/TotalCoins.h"
 #include "menu_fixture.h"
 #include "platform/store/settings.h"
+#include "state/TotalCoins.h"
 
 using fronttest::Menu;
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/GameOptions.h"
 #include "frontend/MenuFocus.h"
 #include "frontend/OptionsPanel.h"
-#include "frontend/SoundController.h"
 #include "menu_fixture.h"
 #include "platform/engine/ui.h"
 #include "platform/store/settings.h"
+#include "state/GameOptions.h"
+#include "state/SoundController.h"
 
 using namespace vorland;
 using fronttest::Menu;
@@ -78,7 +78,7 @@ TEST(Options, EachButtonStoresAppliesAndShowsItsValue) {
         EXPECT_TRUE(s->mute);
         EXPECT_FLOAT_EQ(s->volume, 0.25f);
     }
-    EXPECT_TRUE(m.shown("FrameRate"));
+    ASSERT_TRUE(m.shown("FrameRate"));
     m.frames(40);
     EXPECT_EQ(m.any("FrameRate")->getComponent<vl::UiText>()->text, "60 FPS");
     // Four window changes (fullscreen, three frame caps, the key ramp) for the window to pick up.
@@ -168,6 +168,27 @@ TEST(Options, KeptAcrossARestartAndBadStoredValuesRepaired) {
     EXPECT_EQ(v.keyRamp, GameOptions::kKeyRampMin);
     EXPECT_EQ(v.frameCap, 60);
     EXPECT_EQ(e.log().count("options: a stored option was out of range; using the nearest allowed value"), 1u);
+}
+
+// The options load with the first scene that reads them (the sound controller's wake-up), not
+// through the options panel: a stored "show frame rate" shows the display from the menu's first
+// frame on.
+TEST(Options, AStoredShowFrameRateShowsItFromTheStart) {
+    const fs::path dir = freshDir("show-fps");
+    {
+        vl::Engine e(at(dir));
+        e.settings().setInt("options.showFps", 1);
+    }
+    vl::Engine e(at(dir));
+    registerGameScenes(e);
+    e.loadScene("MainMenu");
+    e.frame(fronttest::kFrame);
+    vl::GameObject* shown = e.find("FrameRate");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->activeInHierarchy());
+    EXPECT_NE(shown->getComponent<vl::UiText>(), nullptr);
+    GameOptions::of(e).setShowFps(false);
+    EXPECT_FALSE(shown->activeInHierarchy());
 }
 
 TEST(Options, SteeringIsSensitivityTimesTheTiltFromStraightAheadInvertedOnRequest) {

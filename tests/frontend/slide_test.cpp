@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "frontend/SoundController.h"
 #include "frontend/tweens.h"
 #include "menu_fixture.h"
 #include "platform/engine/audio.h"
+#include "state/SoundController.h"
 
 using namespace vorland;
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <unistd.h>
 
-#include "frontend/SoundController.h"
-#include "frontend/TotalCoins.h"
 #include "hud/EndScoreDisplayer.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/render.h"
 #include "platform/services/ads.h"
 #include "platform/store/settings.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 #include "run/run_helpers.h"
 #include "services/AdsManager.h"
+#include "state/SoundController.h"
+#include "state/TotalCoins.h"
 
 using namespace vorland;
 using namespace runtest;
@@ -119,8 +119,8 @@ protected:
         e.frame(kFrame);
     }
     void runRound(int coins, int distance) {
-        GamePlayController::statics(e).collectedCoinsCounts = coins;
-        GamePlayController::statics(e).distanceTravelled = distance;
+        RunState::of(e).collectedCoinsCounts = coins;
+        RunState::of(e).distanceTravelled = distance;
     }
 };
 
@@ -242,7 +242,7 @@ TEST(EndScoreOnDisk, TheCreditIsStoredBeforeTheNextFrame) {
         vl::Engine e{o};
         e.settings().setInt(TotalCoins::kKey, 10);
         ScoreScene s = buildScore(e);
-        GamePlayController::statics(e).collectedCoinsCounts = 15;
+        RunState::of(e).collectedCoinsCounts = 15;
         s.panel->setActive(true);
         // The engine goes away here, before any frame: as if the game were killed.
     }

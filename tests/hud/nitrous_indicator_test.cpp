@@ -4,7 +4,7 @@
 
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/render.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
 
 using namespace vorland;
 
@@ -32,8 +32,8 @@ protected:
         gauge->barScaler = bar;
         gauge->nitrousDecrementSpeed = 20;
     }
-    float& count() { return NitrousIndicator::statics(e).NitrousCount; }
-    float factor() { return playerCarControl::statics(e).isDoubleSpeed; }
+    float& count() { return RunState::of(e).NitrousCount; }
+    float factor() { return RunState::of(e).isDoubleSpeed; }
 };
 
 TEST_F(GaugeTest, FillIsAmountPlusOneHeldBetweenOneAndNinetyNineHundredths) {
@@ -57,7 +57,7 @@ TEST_F(GaugeTest, RedrawAtOneOrLessEndsTheBurn) {
         SCOPED_TRACE(amount);
         count() = amount;
         gauge->isNitrousOn = true;
-        playerCarControl::statics(e).isDoubleSpeed = 1.5f;
+        RunState::of(e).isDoubleSpeed = 1.5f;
         gauge->UpdateNitrousDisplay();
         EXPECT_EQ(gauge->isNitrousOn, burning);
         EXPECT_EQ(factor(), burning ? 1.5f : 1.0f);

@@ -7,7 +7,6 @@
 
 #include "content/run_interface.h"
 #include "frontend/ShareService.h"
-#include "frontend/SoundController.h"
 #include "frontend/StoreListing.h"
 #include "hud/NitrousIndicator.h"
 #include "hud/TiltTuto.h"
@@ -17,8 +16,9 @@
 #include "platform/engine/ui.h"
 #include "platform/store/settings.h"
 #include "run/GamePlayController.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
 #include "run/run_helpers.h"
+#include "state/SoundController.h"
 
 using namespace vorland;
 using namespace runtest;
@@ -54,7 +54,7 @@ protected:
     }
     void freshRun() {
         e.time().timeScale = 1;
-        GamePlayController::statics(e).isGameEnded = false;
+        RunState::of(e).isGameEnded = false;
         e.loadScene("highWayGameplay");
         e.frame(kFrame);
     }
@@ -101,14 +101,14 @@ protected:
         e.frame(kFrame);
     }
 
-    bool brakes() { return UIControl::statics(e).isBrakesOn; }
+    bool brakes() { return RunState::of(e).isBrakesOn; }
     bool shown(const std::string& path) {
         vl::GameObject* g = object(path);
         return g && g->activeSelf();
     }
     std::shared_ptr<vl::Texture> face(const vl::CompRef<vl::Drawable>& d) { return d->material(0).mainTexture(); }
     NitrousIndicator* gauge() { return NitrousIndicator::instance(e); }
-    float& nitro() { return NitrousIndicator::statics(e).NitrousCount; }
+    float& nitro() { return RunState::of(e).NitrousCount; }
     int clicksPlaying() {
         int n = 0;
         for (const auto& s : SoundController::instance(e)->audioSources) n += s->isPlaying() ? 1 : 0;
@@ -207,13 +207,13 @@ TEST_F(UIControlTest, NitroButtonStartsAboveOneAndStopsOnlyOnItsOwnRelease) {
     EXPECT_EQ(face(ui->nitrousButtonRenderer), ui->nitrousButton[0]);
     EXPECT_TRUE(gauge()->isNitrousOn);
     e.frame(kFrame);
-    EXPECT_EQ(playerCarControl::statics(e).isDoubleSpeed, 1.5f);
+    EXPECT_EQ(RunState::of(e).isDoubleSpeed, 1.5f);
     EXPECT_LT(nitro(), 50.0f);
     // A release over the nitro button ends it.
     press(empty());
     release(screenOf("NitrousButton"));
     EXPECT_FALSE(gauge()->isNitrousOn);
-    EXPECT_EQ(playerCarControl::statics(e).isDoubleSpeed, 1.0f);
+    EXPECT_EQ(RunState::of(e).isDoubleSpeed, 1.0f);
 }
 
 TEST_F(UIControlTest, NitroKeysHoldTheBurn) {
@@ -230,10 +230,10 @@ TEST_F(UIControlTest, NitroKeysHoldTheBurn) {
         EXPECT_TRUE(gauge()->isNitrousOn);
         EXPECT_EQ(face(ui->nitrousButtonRenderer), ui->nitrousButton[1]);
         e.frame(kFrame);
-        EXPECT_EQ(playerCarControl::statics(e).isDoubleSpeed, 1.5f);
+        EXPECT_EQ(RunState::of(e).isDoubleSpeed, 1.5f);
         key(k, false);
         EXPECT_FALSE(gauge()->isNitrousOn);
-        EXPECT_EQ(playerCarControl::statics(e).isDoubleSpeed, 1.0f);
+        EXPECT_EQ(RunState::of(e).isDoubleSpeed, 1.0f);
         EXPECT_EQ(face(ui->nitrousButtonRenderer), ui->nitrousButton[0]);
     }
 }
@@ -291,9 +291,9 @@ TEST_F(UIControlTest, MainMenuFromThePausePanelLeavesWithTheClockRunning) {
 
 TEST_F(UIControlTest, GameEndHidesTheRunControlsAndPlayAgainStartsAFreshRun) {
     const int tiltBefore = e.settings().getInt(TiltTuto::kKey, 0);
-    GamePlayController::statics(e).collectedCoinsCounts = 9;
-    playerCarControl::statics(e).gameEnded.raise();
-    GamePlayController::statics(e).isGameEnded = true;
+    RunState::of(e).collectedCoinsCounts = 9;
+    RunState::of(e).gameEnded.raise();
+    RunState::of(e).isGameEnded = true;
     for (const char* hidden : {"PauseMenu", "CoinCounter", "DistanceCounter", "NitrousUiParent", "pauseIngame"})
         EXPECT_FALSE(shown(hidden)) << hidden;
     EXPECT_TRUE(shown("GameOver"));
@@ -306,12 +306,12 @@ TEST_F(UIControlTest, GameEndHidesTheRunControlsAndPlayAgainStartsAFreshRun) {
     press(screenOf("GameOver/PlayAgain"));
     EXPECT_EQ(clicksPlaying(), 2);  // "PlayAgain" clicks twice
     release(screenOf("GameOver/PlayAgain"));
-    EXPECT_FALSE(GamePlayController::statics(e).isGameEnded);
+    EXPECT_FALSE(RunState::of(e).isGameEnded);
     e.frame(kFrame);
     e.frame(kFrame);
     EXPECT_EQ(e.sceneName(), "highWayGameplay");
     EXPECT_FALSE(oldControls);  // the scene was built anew
-    EXPECT_EQ(GamePlayController::statics(e).collectedCoinsCounts, 0);
+    EXPECT_EQ(RunState::of(e).collectedCoinsCounts, 0);
     EXPECT_EQ(e.settings().getInt(TiltTuto::kKey, 0), tiltBefore + 1);
     EXPECT_FALSE(shown("GameOver"));
     EXPECT_TRUE(shown("pauseIngame"));
@@ -333,7 +333,7 @@ TEST_F(UIControlTest, LosingFocusPausesARunningRunOnly) {
         SCOPED_TRACE(c.name);
         freshRun();
         if (c.pausedFirst) click("pauseIngame");
-        GamePlayController::statics(e).isGameEnded = c.ended;
+        RunState::of(e).isGameEnded = c.ended;
         key(vl::Key::Down, true);
         EXPECT_TRUE(brakes());
         e.app().hasFocus = false;

@@ -4,7 +4,7 @@
 
 #include "platform/engine/render.h"
 #include "platform/engine/tween.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 #include "run/carCamera.h"
 #include "run/rockRotate.h"
 #include "run/scrollUv.h"
@@ -50,7 +50,7 @@ TEST(CarCamera, AfterTheCrashDriftsPerFrameForFourTenthsThenStops) {
     r.camera->transform().setEulerAngles({0, 90, 0});  // drifts along its own forward: +x
     r.target->transform().setPosition({0, 0, 50});
     e.frame(kFrame);
-    GamePlayController::statics(e).isGameEnded = true;
+    RunState::of(e).isGameEnded = true;
     const vl::Vec3 start = r.camera->transform().position();
     const double t0 = e.time().time + kFrame;  // first drifting frame
     int drifting = 0;
@@ -85,7 +85,7 @@ TEST(CarCamera, TheCrashShakeLeavesTheDriftInPlace) {
     r.target->transform().setPosition({0, 0, 50});
     e.frame(kFrame);
     const vl::Vec3 crashAt = r.camera->transform().position();
-    GamePlayController::statics(e).isGameEnded = true;
+    RunState::of(e).isGameEnded = true;
     vl::TweenParams p;
     p.time = 0.6f;
     e.tweens().shakePosition(*r.camera, vl::Vec3(1, 1, 1), p);

@@ -2,19 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
-#include "hud/UIControl.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/tween.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 #include "run/carCamera.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"
 #include "run/trafficCar.h"
 #include "run_helpers.h"
+#include "state/SoundController.h"
 
 using namespace vorland;
 using namespace runtest;
@@ -61,7 +60,7 @@ protected:
         control->wheelObjs = {wheel};
     }
 
-    auto& car_() { return playerCarControl::statics(e); }
+    auto& car_() { return RunState::of(e); }
     void step(float accel = 0) {
         e.input().setAccelerationX(accel);
         e.frame(kStep);
@@ -103,7 +102,7 @@ TEST_F(CarTest, BrakeHalvesNitroRaisesBothTogetherGiveThreeQuarters) {
     const Case cases[] = {{false, 1, 1}, {true, 1, 0.5f}, {false, 1.5f, 1.5f}, {true, 1.5f, 0.75f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.brake << " " << c.factor);
-        UIControl::statics(e).isBrakesOn = c.brake;
+        RunState::of(e).isBrakesOn = c.brake;
         car_().isDoubleSpeed = c.factor;
         step();
         EXPECT_FLOAT_EQ(body->velocity.z, c.forward * control->carSpeed * control->turnSpeed);
@@ -205,7 +204,7 @@ TEST_F(CarTest, CoinIsCountedItsVolumeRemovedAndItFlies) {
     auto* cc = coin->addComponent<coinControl>();
     e.frame(kFrame);
     control->onTriggerEnter(*box);
-    EXPECT_EQ(GamePlayController::statics(e).collectedCoinsCounts, 1);
+    EXPECT_EQ(RunState::of(e).collectedCoinsCounts, 1);
     EXPECT_TRUE(cc->moveToPlayer);
     e.frame(kFrame);
     EXPECT_FALSE(cc->box) << "the touched volume is gone";
@@ -231,16 +230,16 @@ TEST_F(CarTest, TestsRunInOrderTagBeforeName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GamePlayController::statics(e).collectedCoinsCounts = 0;
+        RunState::of(e).collectedCoinsCounts = 0;
         auto* probe = e.createObject("probe")->addComponent<coinControl>();  // hears the magnet
-        coinControl::statics(e).isONMagetPower = false;
+        RunState::of(e).isONMagetPower = false;
         vl::GameObject* o = e.createObject(c.name);
         o->setTag(c.tag);
         auto* box = o->addComponent<vl::BoxCollider>();
         const vl::ObjectRef ref = o;
         control->onTriggerEnter(*box);
-        EXPECT_EQ(GamePlayController::statics(e).collectedCoinsCounts, c.coins);
-        EXPECT_EQ(coinControl::statics(e).isONMagetPower, c.magnet);
+        EXPECT_EQ(RunState::of(e).collectedCoinsCounts, c.coins);
+        EXPECT_EQ(RunState::of(e).isONMagetPower, c.magnet);
         EXPECT_EQ(control->isInvoking("EndMagnetPower"), c.magnet);
         e.frame(kFrame);
         EXPECT_EQ(!ref, c.destroyed);
@@ -261,7 +260,7 @@ TEST_F(CarTest, SecondMagnetDoesNotExtendTheFirst) {
         vl::GameObject* m = e.createObject("MagnetPickup(Clone)");
         control->onTriggerEnter(*m->addComponent<vl::BoxCollider>());
     };
-    auto on = [&] { return coinControl::statics(e).isONMagetPower; };
+    auto on = [&] { return RunState::of(e).isONMagetPower; };
     e.frame(kFrame);
     const double t0 = e.time().time;
     magnet();
@@ -288,7 +287,7 @@ TEST_F(CarTest, InstantNitrousFillsTheGauge) {
     vl::GameObject* pickup = e.createObject("InstantNitrous(Clone)");
     const vl::ObjectRef ref = pickup;
     control->onTriggerEnter(*pickup->addComponent<vl::BoxCollider>());
-    EXPECT_EQ(NitrousIndicator::statics(e).NitrousCount, 100);
+    EXPECT_EQ(RunState::of(e).NitrousCount, 100);
     EXPECT_NEAR(bar->transform().localScale().x, 0.99f, 1e-6f);
     e.frame(kFrame);
     EXPECT_FALSE(ref);
@@ -296,9 +295,9 @@ TEST_F(CarTest, InstantNitrousFillsTheGauge) {
     // Without a gauge the amount is still set.
     e.destroy(gaugeObj);
     e.frame(kFrame);
-    NitrousIndicator::statics(e).NitrousCount = 0;
+    RunState::of(e).NitrousCount = 0;
     control->onTriggerEnter(*e.createObject("InstantNitrous")->addComponent<vl::BoxCollider>());
-    EXPECT_EQ(NitrousIndicator::statics(e).NitrousCount, 100);
+    EXPECT_EQ(RunState::of(e).NitrousCount, 100);
 }
 
 TEST_F(CarTest, OnlyTrafficCarTagsCrash) {
@@ -309,14 +308,14 @@ TEST_F(CarTest, OnlyTrafficCarTagsCrash) {
         hit.gameObject = o;
         control->onCollisionEnter(hit);
         EXPECT_EQ(control->carSpeed, 50) << tag;
-        EXPECT_FALSE(GamePlayController::statics(e).isGameEnded);
+        EXPECT_FALSE(RunState::of(e).isGameEnded);
     }
     vl::GameObject* bus = e.createObject("bus");
     bus->setTag("heavy_trafficCar");
     vl::Collision hit;
     hit.gameObject = bus;
     control->onCollisionEnter(hit);  // no StopCar receiver on the bus: no error
-    EXPECT_TRUE(GamePlayController::statics(e).isGameEnded);
+    EXPECT_TRUE(RunState::of(e).isGameEnded);
     EXPECT_EQ(e.tweens().count(*cameraObj), 1u) << "the camera shakes";
     EXPECT_EQ(e.tweens().count(*bus), 1u) << "the vehicle is turned";
 
@@ -344,12 +343,12 @@ TEST_F(CarTest, CoinCountsOnceThoughBothVolumesTouchItInOneStep) {
     const vl::ObjectRef ref = coin;
     control->carSpeed = 0;
     step();
-    EXPECT_EQ(GamePlayController::statics(e).collectedCoinsCounts, 1);
+    EXPECT_EQ(RunState::of(e).collectedCoinsCounts, 1);
     EXPECT_FALSE(ref) << "within one flight step of the car: arrived in the same frame";
-    EXPECT_EQ(NitrousIndicator::statics(e).NitrousCount, 1);
+    EXPECT_EQ(RunState::of(e).NitrousCount, 1);
     control->carSpeed = 50;
     frames(e, 30, kStep);
-    EXPECT_EQ(GamePlayController::statics(e).collectedCoinsCounts, 1);
+    EXPECT_EQ(RunState::of(e).collectedCoinsCounts, 1);
 }
 
 TEST_F(CarTest, DrivingIntoTrafficEndsTheRun) {
@@ -362,7 +361,7 @@ TEST_F(CarTest, DrivingIntoTrafficEndsTheRun) {
     tc->speed = 0;
     for (int i = 0; i < 100 && probe->heard == 0; ++i) step();
     EXPECT_EQ(probe->heard, 1);
-    EXPECT_TRUE(GamePlayController::statics(e).isGameEnded);
+    EXPECT_TRUE(RunState::of(e).isGameEnded);
     EXPECT_EQ(body->constraints, vl::kFreezeAll);
     EXPECT_LT(car->transform().position().z, 20);
     frames(e, 20, kStep);

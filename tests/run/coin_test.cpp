@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/SoundController.h"
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/audio.h"
 #include "platform/engine/physics.h"
+#include "run/RunState.h"
 #include "run/coinControl.h"
-#include "run/playerCarControl.h"
 #include "run_helpers.h"
+#include "state/SoundController.h"
 
 using namespace vorland;
 using namespace runtest;
@@ -41,8 +41,8 @@ protected:
         g->addComponent<vl::BoxCollider>()->setSize(box);
         return g->addComponent<coinControl>();
     }
-    vl::Vec3& target() { return playerCarControl::statics(e).thisPosition; }
-    float& nitro() { return NitrousIndicator::statics(e).NitrousCount; }
+    vl::Vec3& target() { return RunState::of(e).thisPosition; }
+    float& nitro() { return RunState::of(e).NitrousCount; }
 };
 
 TEST_F(CoinTest, FliesAFixedStepPerFrameFasterUnderNitro) {
@@ -54,7 +54,7 @@ TEST_F(CoinTest, FliesAFixedStepPerFrameFasterUnderNitro) {
         SCOPED_TRACE(c.factor);
         coinControl* cc = coin({0, 0, 100});
         cc->moveToPlayer = true;
-        playerCarControl::statics(e).isDoubleSpeed = c.factor;
+        RunState::of(e).isDoubleSpeed = c.factor;
         e.frame(kFrame);
         EXPECT_FLOAT_EQ(cc->transform().position().z, 100 - c.step);
         e.frame(0.2f);  // a longer frame moves it no further
@@ -106,7 +106,7 @@ TEST_F(CoinTest, NitroGrowsByOneOnlyBelowAHundred) {
 }
 
 TEST_F(CoinTest, SpinStopsWhenPausedWhileTheFlightGoesOn) {
-    coinControl::statics(e).turnCount = 0;
+    RunState::of(e).turnCount = 0;
     coinControl* cc = coin({0, 0, 50});
     cc->coinSpeed = 3;
     e.frame(kFrame);
@@ -135,11 +135,11 @@ TEST_F(CoinTest, StartAnglesStepByFourAndCarryOverRuns) {
             expected += 4;
         }
     }
-    EXPECT_EQ(coinControl::statics(e).turnCount, 16);
+    EXPECT_EQ(RunState::of(e).turnCount, 16);
 }
 
 TEST_F(CoinTest, MagnetGrowsWaitingCoinsAndSparesFlyingOnes) {
-    auto& events = playerCarControl::statics(e);
+    auto& events = RunState::of(e);
     coinControl* waiting = coin({0, 0, 500}, {1, 2, 1});
     coinControl* flying = coin({0, 0, 400});
     e.frame(kFrame);
@@ -149,13 +149,13 @@ TEST_F(CoinTest, MagnetGrowsWaitingCoinsAndSparesFlyingOnes) {
     ASSERT_FALSE(flying->box);
 
     events.switchOnMagnetPower.raise();
-    EXPECT_TRUE(coinControl::statics(e).isONMagetPower);
+    EXPECT_TRUE(RunState::of(e).isONMagetPower);
     EXPECT_EQ(waiting->box->size(), vl::Vec3(9));
     coinControl* late = coin({0, 0, 600}, {2, 2, 2});
     EXPECT_EQ(late->box->size(), vl::Vec3(9)) << "enabled during the magnet: large from the start";
 
     events.switchOFFMagnetPower.raise();
-    EXPECT_FALSE(coinControl::statics(e).isONMagetPower);
+    EXPECT_FALSE(RunState::of(e).isONMagetPower);
     EXPECT_EQ(waiting->box->size(), vl::Vec3(1, 2, 1));
     EXPECT_EQ(late->box->size(), vl::Vec3(2, 2, 2));
     const vl::ObjectRef flew = &flying->gameObject();
@@ -164,8 +164,8 @@ TEST_F(CoinTest, MagnetGrowsWaitingCoinsAndSparesFlyingOnes) {
 }
 
 TEST_F(CoinTest, MagnetStaysOffWhenNoCoinHearsIt) {
-    playerCarControl::statics(e).switchOnMagnetPower.raise();
-    EXPECT_FALSE(coinControl::statics(e).isONMagetPower);
+    RunState::of(e).switchOnMagnetPower.raise();
+    EXPECT_FALSE(RunState::of(e).isONMagetPower);
     EXPECT_EQ(coin({0, 0, 50}, {1, 1, 1})->box->size(), vl::Vec3(1));
 }
 
@@ -176,13 +176,13 @@ TEST_F(CoinTest, RunEndRemovesEveryCoinAndFlyingOnesGiveNoNitro) {
     f->moveToPlayer = true;
     const vl::ObjectRef b = &f->gameObject();
     e.frame(kFrame);
-    EXPECT_EQ(playerCarControl::statics(e).gameEnded.size(), 2u);
-    playerCarControl::statics(e).gameEnded.raise();
+    EXPECT_EQ(RunState::of(e).gameEnded.size(), 2u);
+    RunState::of(e).gameEnded.raise();
     e.frame(kFrame);
     EXPECT_FALSE(a);
     EXPECT_FALSE(b);
     EXPECT_EQ(nitro(), 0);
-    auto& events = playerCarControl::statics(e);
+    auto& events = RunState::of(e);
     EXPECT_EQ(events.gameEnded.size() + events.switchOnMagnetPower.size() + events.switchOFFMagnetPower.size(), 0u)
         << "destroyed coins unregister";
 }

@@ -5,18 +5,17 @@
 #include <set>
 #include <string>
 
-#include "frontend/carSelection.h"
-#include "hud/NitrousIndicator.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/tween.h"
 #include "run/GamePlayController.h"
-#include "run/JustOneHeavyVechileOnScene.h"
 #include "run/RoadGenerator.h"
+#include "run/RunState.h"
 #include "run/coinControl.h"
 #include "run/playerCarControl.h"
 #include "run/trafficCar.h"
 #include "run_helpers.h"
+#include "state/ChosenCar.h"
 
 using namespace vorland;
 using namespace runtest;
@@ -78,8 +77,8 @@ protected:
         e.frame(kFrame);
     }
 
-    vl::Vec3& carPosition() { return playerCarControl::statics(e).thisPosition; }
-    GamePlayController::Statics& run() { return GamePlayController::statics(e); }
+    vl::Vec3& carPosition() { return RunState::of(e).thisPosition; }
+    RunState& run() { return RunState::of(e); }
 };
 
 TEST_F(ControllerTest, DistanceIsRoundedHalfToEvenAndShownOneFrameLate) {
@@ -334,7 +333,7 @@ TEST_F(ControllerTest, ShortOrEmptyListsCreateNothingForThatDraw) {
 }
 
 TEST_F(ControllerTest, CarIndexPicksTheTemplateAndAMissingOneIsLoggedNotFatal) {
-    carSelection::statics(e).carIndex = 4;
+    ChosenCar::of(e).carIndex = 4;
     load();
     EXPECT_FALSE(gpc->playerObj);
     EXPECT_TRUE(e.log().contains("GamePlayController: no player car template at index 4"));
@@ -345,13 +344,13 @@ TEST_F(ControllerTest, CarIndexPicksTheTemplateAndAMissingOneIsLoggedNotFatal) {
 TEST_F(ControllerTest, EnableResetsTheRunFlagsAndStartResetsTheCoins) {
     run().isGameEnded = true;
     run().collectedCoinsCounts = 9;
-    coinControl::statics(e).isONMagetPower = true;
-    JustOneHeavyVechileOnScene::statics(e).isHeavyVechileOnScene = true;
+    RunState::of(e).isONMagetPower = true;
+    RunState::of(e).isHeavyVechileOnScene = true;
     load();
     EXPECT_FALSE(run().isGameEnded);
     EXPECT_EQ(run().collectedCoinsCounts, 0);
-    EXPECT_FALSE(coinControl::statics(e).isONMagetPower);
-    EXPECT_FALSE(JustOneHeavyVechileOnScene::statics(e).isHeavyVechileOnScene);
+    EXPECT_FALSE(RunState::of(e).isONMagetPower);
+    EXPECT_FALSE(RunState::of(e).isHeavyVechileOnScene);
 }
 
 // The crash from the controller's side, with the listeners a run has: the controller, a road
@@ -399,7 +398,7 @@ TEST_F(ControllerTest, CrashEndsTheRunOnceAndLaterRaisesSkipTheController) {
     hit.gameObject = &truck->gameObject();
     control->onCollisionEnter(hit);
     EXPECT_TRUE(run().isGameEnded);
-    EXPECT_EQ(playerCarControl::statics(e).isDoubleSpeed, 1.0f);
+    EXPECT_EQ(RunState::of(e).isDoubleSpeed, 1.0f);
     EXPECT_TRUE(panel->activeSelf());
     EXPECT_FALSE(gpc->enabled());
     EXPECT_FALSE(gpc->isInvoking("generateTrafficCars"));
@@ -443,7 +442,7 @@ TEST_F(ControllerTest, CrashEndsTheRunOnceAndLaterRaisesSkipTheController) {
 TEST_F(ControllerTest, ReloadingTheSceneLeavesNoListenersBehind) {
     realCar = true;
     load();
-    auto& events = playerCarControl::statics(e);
+    auto& events = RunState::of(e);
     EXPECT_EQ(events.gameEnded.size(), 1u);
     ASSERT_TRUE(e.loadScene("highWayGameplay"));
     e.frame(kFrame);

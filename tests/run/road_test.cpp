@@ -5,7 +5,7 @@
 #include "platform/engine/physics.h"
 #include "platform/store/settings.h"
 #include "run/RoadGenerator.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
 #include "run_helpers.h"
 
 using namespace vorland;
@@ -54,7 +54,7 @@ TEST(RoadGenerator, MovesTheOtherBlockOncePerFourSecondsAlongItsOwnForward) {
     EXPECT_EQ(k.b->name(), "road1");
     EXPECT_NEAR(k.b->transform().position().x, RoadGenerator::kLeap, 1e-2f);
     EXPECT_NEAR(k.b->transform().position().z, 100, 1e-2f);
-    EXPECT_EQ(RoadGenerator::statics(e).roadBlockCount, 2);
+    EXPECT_EQ(RunState::of(e).roadBlockCount, 2);
     EXPECT_TRUE(k.ra->justOnce);
 
     const double t0 = e.time().time;
@@ -89,7 +89,7 @@ TEST(RoadGenerator, RunEndDropsThePendingRearm) {
     Blocks k = makeBlocks(e);
     e.frame(kFrame);
     k.ra->onTriggerEnter(volume(e, "Player"));
-    playerCarControl::statics(e).gameEnded.raise();
+    RunState::of(e).gameEnded.raise();
     runUntil(e, 10);
     EXPECT_TRUE(k.ra->justOnce) << "a waiting block stays waiting";
 }
@@ -107,7 +107,7 @@ TEST(RoadGenerator, CarDrivingThroughTheTriggerFiresItOnce) {
     body->velocity = {0, 0, 30};
     runUntil(e, 2);
     EXPECT_EQ(k.b->name(), "road1");
-    EXPECT_EQ(RoadGenerator::statics(e).roadBlockCount, 2);
+    EXPECT_EQ(RunState::of(e).roadBlockCount, 2);
 }
 
 TEST(RoadGenerator, CounterCarriesOverToTheNextRun) {

@@ -10,7 +10,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
 
 namespace runtest {
 
@@ -64,8 +64,8 @@ inline std::shared_ptr<vl::Mesh> boxMesh() {
 class EndProbe : public vl::Behaviour<EndProbe> {
 public:
     int heard = 0;
-    void onEnable() override { vorland::playerCarControl::statics(engine()).gameEnded.add(this, &EndProbe::onGameEnd); }
-    void onDisable() override { vorland::playerCarControl::statics(engine()).gameEnded.remove(this, &EndProbe::onGameEnd); }
+    void onEnable() override { vorland::RunState::of(engine()).gameEnded.add(this, &EndProbe::onGameEnd); }
+    void onDisable() override { vorland::RunState::of(engine()).gameEnded.remove(this, &EndProbe::onGameEnd); }
     void onGameEnd(const void*, const vl::EventArgs&) { ++heard; }
 };
 

@@ -7,7 +7,7 @@
 #include "run/Destroyer.h"
 #include "run/GamePlayController.h"
 #include "run/JustOneHeavyVechileOnScene.h"
-#include "run/playerCarControl.h"
+#include "run/RunState.h"
 #include "run/trafficCar.h"
 #include "run_helpers.h"
 
@@ -26,8 +26,8 @@ vl::GameObject* vehicle(vl::Engine& e, const char* name, vl::Vec3 at, bool heavy
     return g;
 }
 
-bool& heavyFlag(vl::Engine& e) { return JustOneHeavyVechileOnScene::statics(e).isHeavyVechileOnScene; }
-vl::Vec3& player(vl::Engine& e) { return playerCarControl::statics(e).thisPosition; }
+bool& heavyFlag(vl::Engine& e) { return RunState::of(e).isHeavyVechileOnScene; }
+vl::Vec3& player(vl::Engine& e) { return RunState::of(e).thisPosition; }
 
 TEST(TrafficCar, DrivesAlongItsOwnForwardAndStopsDeadOnStopCar) {
     vl::Engine e{quiet()};

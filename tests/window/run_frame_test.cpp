@@ -25,7 +25,7 @@ TEST_F(RunFrameTest, SkyRoadAndCarWhereTheyBelong) {
     ASSERT_TRUE(engine.loadScene("highWayGameplay"));
     for (int i = 0; i < 20; ++i) frame();
 
-    vl::GameObject* car = vorland::GamePlayController::statics(engine).isGameEnded
+    vl::GameObject* car = vorland::RunState::of(engine).isGameEnded
                               ? nullptr
                               : engine.findObjectOfType<vorland::GamePlayController>()->playerObj.get();
     ASSERT_NE(car, nullptr);

@@ -24,7 +24,7 @@
 #include "platform/local/house_ads.h"
 #include "platform/net/asset_loader.h"
 #include "platform/store/settings.h"
-#include "run/GamePlayController.h"
+#include "run/RunState.h"
 #include "services/MoreApps.h"
 
 namespace windowtest::tour {
@@ -183,12 +183,12 @@ inline const std::vector<Screen>& screens() {
         {"pause", [](Player& p) { p.toRun(); p.click("pauseIngame"); }},
         {"advert", [](Player& p) {
              p.toRun();
-             p.until([&] { return vorland::GamePlayController::statics(p.e()).isGameEnded; }, 60 * 60);
+             p.until([&] { return vorland::RunState::of(p.e()).isGameEnded; }, 60 * 60);
              p.frames(5 * 60);  // the end screen's slides are over under the advert
          }},
         {"game-over", [](Player& p) {
              p.toRun();
-             p.until([&] { return vorland::GamePlayController::statics(p.e()).isGameEnded; }, 60 * 60);
+             p.until([&] { return vorland::RunState::of(p.e()).isGameEnded; }, 60 * 60);
              p.frames(5 * 60);
              p.closeAdvert();
              p.frames(kSettle);

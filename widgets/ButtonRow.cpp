@@ -1,5 +1,5 @@
-#include "services/ButtonRow.h"
 #include "platform/engine/ui.h"
+#include "widgets/ButtonRow.h"
 
 namespace vorland {
 

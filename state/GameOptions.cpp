@@ -1,12 +1,11 @@
-#include "frontend/GameOptions.h"
+#include "state/GameOptions.h"
 
 #include <algorithm>
 #include <string>
 
-#include "frontend/FrameRateDisplay.h"
-#include "frontend/SoundController.h"
 #include "platform/engine/audio.h"
 #include "platform/store/settings.h"
+#include "state/SoundController.h"
 
 namespace vorland {
 
@@ -22,6 +21,12 @@ GameOptions& GameOptions::of(vl::Engine& e) {
     GameOptions& o = e.statics<GameOptions>();
     if (!o.engine_) o.load(e);
     return o;
+}
+
+void GameOptions::showFrameRateWith(vl::Engine& e, FrameRateShow show) {
+    GameOptions& o = e.statics<GameOptions>();
+    o.showFrameRate_ = show;
+    if (o.engine_ && o.v_.showFps && show) show(e, true);
 }
 
 void GameOptions::load(vl::Engine& e) {
@@ -53,7 +58,7 @@ void GameOptions::load(vl::Engine& e) {
     v_.frameCap = validCap(cap) ? cap : d.frameCap;
     v_.showFps = flag("showFps", d.showFps);
     if (repaired) e.log().write("options: a stored option was out of range; using the nearest allowed value");
-    if (v_.showFps) FrameRateDisplay::show(e, true);
+    if (v_.showFps && showFrameRate_) showFrameRate_(e, true);
 }
 
 void GameOptions::store(std::string_view key, int value) {
@@ -117,7 +122,7 @@ void GameOptions::setFrameCap(int fps) {
 void GameOptions::setShowFps(bool on) {
     v_.showFps = on;
     store("showFps", on ? 1 : 0);
-    if (engine_) FrameRateDisplay::show(*engine_, on);
+    if (engine_ && showFrameRate_) showFrameRate_(*engine_, on);
 }
 
 float GameOptions::steering(float x) const {

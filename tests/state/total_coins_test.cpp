@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "frontend/TotalCoins.h"
 #include "platform/engine/render.h"
 #include "platform/store/settings.h"
+#include "state/TotalCoins.h"
 
 using namespace vorland;
 
@@ -129,7 +129,7 @@ TEST(WalletOnDisk, TwoCopiesOnOneFolderNeverLoseACoin) {
         first.wallet->AddCoins(100);
         Copy second(o);
         EXPECT_EQ(second.wallet->totalCoins, 100);
-        first.wallet->AddCoins(50);      // a run's coins in the first copy
+        creditRunCoins(*first.e, 50);    // a run's coins in the first copy
         second.wallet->deductCoins(30);  // a purchase in the second, which still shows 100
         EXPECT_EQ(second.wallet->totalCoins, 120);
         first.wallet->AddCoins(5);

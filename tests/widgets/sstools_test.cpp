@@ -8,8 +8,8 @@
 
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
-#include "services/SSTools.h"
-#include "services_fixture.h"
+#include "widgets/SSTools.h"
+#include "widgets_fixture.h"
 
 using namespace vorland;
 using namespace vorland::testing;
@@ -39,7 +39,7 @@ TEST(SSToolsPlacement, TopAndBottomAnchorsAndOffsets) {
 }
 
 TEST(SSToolsToast, ShowsTheTextAtItsEdgeOnScreen) {
-    ServicesEngine s;
+    WidgetsEngine s;
     vl::Engine& e = s.e;
     for (int w : {1280, 800}) {
         const int h = w == 1280 ? 720 : 600;
@@ -60,7 +60,7 @@ TEST(SSToolsToast, ShowsTheTextAtItsEdgeOnScreen) {
 }
 
 TEST(SSToolsToast, LifetimesOfOneTwoAndThreeSecondsSeveralAtOnce) {
-    ServicesEngine s;
+    WidgetsEngine s;
     vl::Engine& e = s.e;
     SSTools::ShowMessage(e, "three", P::bottom, T::threeSecond);
     SSTools::ShowMessage(e, "two", P::top, T::twoSecond);

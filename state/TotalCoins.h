@@ -1,5 +1,6 @@
 #pragma once
-// The wallet: shows the stored coin balance and changes it by atomic increments of the store.
+// The wallet: shows the stored coin balance and changes it by atomic increments of the store, and
+// the credit of a run's coins to it.
 
 #include "platform/engine/engine.h"
 
@@ -27,5 +28,10 @@ public:
     void ClearCoins();
     void visitRefs(vl::RefVisitor& v) override { v(coinsTxt); }
 };
+
+// Credits a run's coins to the stored balance: one increment of the store, so a second copy of the
+// game cannot overwrite it, saturating at the 32-bit limits. A wallet on screen is not refreshed
+// (it reads the balance when it starts and at UpdateCoins).
+void creditRunCoins(vl::Engine& e, int32_t coins);
 
 }  // namespace vorland

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "services/ConformationPopup.h"
-#include "services/KX_Popup.h"
-#include "services_fixture.h"
+#include "widgets/ConformationPopup.h"
+#include "widgets/KX_Popup.h"
+#include "widgets_fixture.h"
 
 using namespace vorland;
 using namespace vorland::testing;
@@ -16,7 +16,7 @@ using B = KX_Popup::PopupButtons;
 
 namespace {
 
-class KXPopupTest : public ::testing::Test, protected ServicesEngine {
+class KXPopupTest : public ::testing::Test, protected WidgetsEngine {
 protected:
     KX_Popup* popups = KX_Popup::Instance(e);
     std::vector<std::string> ran;

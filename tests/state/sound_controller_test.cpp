@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frontend/SoundController.h"
 #include "platform/engine/audio.h"
+#include "state/SoundController.h"
 
 using namespace vorland;
 

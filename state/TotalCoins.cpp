@@ -1,4 +1,4 @@
-#include "frontend/TotalCoins.h"
+#include "state/TotalCoins.h"
 
 #include <cstdint>
 
@@ -39,5 +39,7 @@ void TotalCoins::ClearCoins() {
     engine().settings().deleteAll();
     UpdateCoins();
 }
+
+void creditRunCoins(vl::Engine& e, int32_t coins) { e.settings().addInt(TotalCoins::kKey, coins); }
 
 }  // namespace vorland

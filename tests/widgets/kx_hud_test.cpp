@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "platform/engine/ui.h"
-#include "services/KX_HUD.h"
-#include "services_fixture.h"
+#include "widgets/KX_HUD.h"
+#include "widgets_fixture.h"
 
 using namespace vorland;
 using namespace vorland::testing;
 
 namespace {
 
-class KXHudTest : public ::testing::Test, protected ServicesEngine {
+class KXHudTest : public ::testing::Test, protected WidgetsEngine {
 protected:
     KX_HUD* hud = KX_HUD::Instance(e);
 

@@ -1,7 +1,7 @@
-#include "frontend/SoundController.h"
+#include "state/SoundController.h"
 
-#include "frontend/GameOptions.h"
 #include "platform/engine/audio.h"
+#include "state/GameOptions.h"
 
 namespace vorland {
 

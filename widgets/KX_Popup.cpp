@@ -1,7 +1,7 @@
-#include "services/KX_Popup.h"
+#include "widgets/KX_Popup.h"
 
 #include "platform/engine/ui_art.h"
-#include "services/ConformationPopup.h"
+#include "widgets/ConformationPopup.h"
 
 namespace vorland {
 

@@ -1,4 +1,4 @@
-#include "services/KX_HUD.h"
+#include "widgets/KX_HUD.h"
 
 #include "platform/engine/ui_art.h"
 

@@ -1,4 +1,4 @@
-#include "services/SSTools.h"
+#include "widgets/SSTools.h"
 
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_art.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A fresh engine with the popup, overlay and toast templates, and pointer presses on interface
-// objects, for the services' tests.
+// objects, for the widgets' tests.
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ inline void run(vl::Engine& e, float seconds) {
     for (int i = 0; i < frames; ++i) e.frame(kFrame);
 }
 
-struct ServicesEngine {
-    ServicesEngine() : e(quietOptions()) {
+struct WidgetsEngine {
+    WidgetsEngine() : e(quietOptions()) {
         content::registerServiceTemplates(e);
         e.registerScene("one", 1, [](vl::Engine&) {});
         e.registerScene("two", 2, [](vl::Engine&) {});

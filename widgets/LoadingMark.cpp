@@ -1,5 +1,5 @@
-#include "services/LoadingMark.h"
 #include "platform/engine/ui.h"
+#include "widgets/LoadingMark.h"
 
 #include <cmath>
 

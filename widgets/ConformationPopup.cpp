@@ -1,4 +1,4 @@
-#include "services/ConformationPopup.h"
+#include "widgets/ConformationPopup.h"
 
 namespace vorland {
 

@@ -29,6 +29,10 @@
 //
 // The window options (fullscreen, frame cap, key ramp) are for the windowed loop to apply
 // (app/window_options.h); `windowRevision` counts their changes.
+//
+// The frame rate is shown by the interface above (frontend/FrameRateDisplay.h), which hands its
+// show function to showFrameRateWith when the game's scenes are registered: the options call it
+// when they load with the option on and at every change. Without one the option is only stored.
 
 #include <cstdint>
 #include <string_view>
@@ -54,6 +58,8 @@ struct GameOptionsValues {
 
 class GameOptions {
 public:
+    // Shows (true) or hides (false) the frame rate.
+    using FrameRateShow = void (*)(vl::Engine& e, bool on);
     static constexpr std::string_view kPrefix = "options.";
     static constexpr int kSensitivityMin = 50, kSensitivityMax = 200, kSensitivityStep = 25;
     static constexpr int kKeyRampMin = 10, kKeyRampMax = 60, kKeyRampStep = 10;
@@ -61,6 +67,9 @@ public:
 
     // This engine's options, loaded from the stored settings on first use.
     static GameOptions& of(vl::Engine& e);
+    // Sets what shows the frame rate, without loading the options; options already loaded with
+    // the option on show it at once.
+    static void showFrameRateWith(vl::Engine& e, FrameRateShow show);
 
     const GameOptionsValues& values() const { return v_; }
     uint32_t windowRevision() const { return windowRevision_; }
@@ -98,6 +107,7 @@ private:
     void windowChanged();
 
     vl::Engine* engine_ = nullptr;
+    FrameRateShow showFrameRate_ = nullptr;
     GameOptionsValues v_;
     uint32_t windowRevision_ = 0;
 };
