@@ -9,22 +9,17 @@
 
 #include "platform/services/ads.h"
 #include "services/AdsManager.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 using Calls = std::vector<std::string>;
 
 class AdsManagerTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     std::shared_ptr<vl::ScriptedAdsClient> client = std::make_shared<vl::ScriptedAdsClient>();
     AdsManager* ads = nullptr;
 
@@ -120,7 +115,7 @@ private:
 };
 
 TEST(AdsManagerInterstitial, NoneReadyStartsOneLoadAndAShownOneIsReloadedWhenClosed) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<OrderProbe>(e.log());
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
     client->setInitialized(true);
@@ -265,7 +260,7 @@ TEST_F(AdsManagerTest, TheManagerSurvivesSceneLoadsAndADuplicateDestroysItself) 
 }
 
 TEST(AdsManagerQuitting, AfterQuittingInstanceYieldsNoneAndCreatesNothing) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     ASSERT_NE(AdsManager::Instance(e), nullptr);
     e.shutdown();
     EXPECT_EQ(AdsManager::Instance(e), nullptr);
@@ -275,7 +270,7 @@ TEST(AdsManagerQuitting, AfterQuittingInstanceYieldsNoneAndCreatesNothing) {
 TEST(AdsManagerLifetime, AHandlerDeliveredAfterTheEngineIsGoneDoesNothing) {
     auto client = std::make_shared<vl::ScriptedAdsClient>();
     {
-        vl::Engine e{quiet()};
+        vl::Engine e{support::quietOptions()};
         AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
         AdsManager::Instance(e)->InitAds();
     }

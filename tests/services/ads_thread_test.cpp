@@ -9,25 +9,20 @@
 
 #include "platform/services/ads.h"
 #include "services/AdsManager.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 TEST(AdsThreads, StartUpChainRunsOnDeliveryThreads) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
     AdsManager* ads = AdsManager::Instance(e);
     ads->InitAds();
     // The main thread keeps running frames while the handlers run elsewhere.
-    for (int i = 0; i < 20; ++i) e.frame(1 / 60.f);
+    support::frames(e, 20);
     client->waitIdle();
     for (const char* line : {"Advertisement platform Inititlize Successfully", "NonRewardedAds loaded", "Banner ad loaded",
                              "Banner Appeared"})
@@ -36,7 +31,7 @@ TEST(AdsThreads, StartUpChainRunsOnDeliveryThreads) {
 }
 
 TEST(AdsThreads, InterstitialsShownFromTheMainThreadAreClosedAndReloadedElsewhere) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
     client->setInitialized(true);
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
@@ -56,7 +51,7 @@ TEST(AdsThreads, InterstitialsShownFromTheMainThreadAreClosedAndReloadedElsewher
 }
 
 TEST(AdsThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedAdsClient>();
     client->setInitialized(true);
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
@@ -84,7 +79,7 @@ TEST(AdsThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls) {
 TEST(AdsThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
     auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
     for (int round = 0; round < 20; ++round) {
-        auto e = std::make_unique<vl::Engine>(quiet());
+        auto e = std::make_unique<vl::Engine>(support::quietOptions());
         AdsManager::setClientFactory(*e, [client](vl::Engine&) { return client; });
         AdsManager* ads = AdsManager::Instance(*e);
         ads->InitAds();

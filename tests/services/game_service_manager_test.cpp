@@ -10,6 +10,7 @@
 
 #include "platform/services/game_services.h"
 #include "services/GameServiceManager.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 using Kind = vl::ScriptedGameServicesClient::Kind;
@@ -17,15 +18,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 class GameServiceManagerTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     std::shared_ptr<vl::ScriptedGameServicesClient> client = std::make_shared<vl::ScriptedGameServicesClient>();
     GameServiceManager* gs = nullptr;
 
@@ -181,7 +176,7 @@ TEST_F(GameServiceManagerTest, TheManagerSurvivesSceneLoadsAndADuplicateDestroys
 TEST(GameServiceManagerLifetime, AHandlerDeliveredAfterTheEngineIsGoneDoesNothing) {
     auto client = std::make_shared<vl::ScriptedGameServicesClient>();
     {
-        vl::Engine e{quiet()};
+        vl::Engine e{support::quietOptions()};
         GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
         GameServiceManager::Instance(e)->SigninGameService();
     }

@@ -10,20 +10,15 @@
 #include "platform/services/game_services.h"
 #include "platform/local/local_game_services.h"
 #include "services/GameServiceManager.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 using Kind = vl::ScriptedGameServicesClient::Kind;
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 TEST(GameServicesThreads, HandlersFromOtherThreadsRunInTheNextFrameOnTheMainThread) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
     client->setSignedIn(true);
     GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
@@ -45,7 +40,7 @@ TEST(GameServicesThreads, HandlersFromOtherThreadsRunInTheNextFrameOnTheMainThre
 }
 
 TEST(GameServicesThreads, ManyRequestsWhileFramesRun) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
     client->setSignedIn(true);
     GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
@@ -64,7 +59,7 @@ TEST(GameServicesThreads, ManyRequestsWhileFramesRun) {
 }
 
 TEST(GameServicesThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedGameServicesClient>();
     GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
     GameServiceManager* gs = GameServiceManager::Instance(e);
@@ -89,7 +84,7 @@ TEST(GameServicesThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls)
 TEST(GameServicesThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
     auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
     for (int round = 0; round < 20; ++round) {
-        auto e = std::make_unique<vl::Engine>(quiet());
+        auto e = std::make_unique<vl::Engine>(support::quietOptions());
         GameServiceManager::setClientFactory(*e, [client](vl::Engine&) { return client; });
         GameServiceManager* gs = GameServiceManager::Instance(*e);
         gs->SigninGameService();
@@ -102,7 +97,7 @@ TEST(GameServicesThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
 }
 
 TEST(GameServicesThreads, TheLocalClientTakesRequestsFromAnyThreadAndAnswersOnTheMainThread) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     vl::LocalGameServicesConfig c;
     c.playerName = "tester";
     c.signInSeconds = 0.05f;
@@ -115,7 +110,7 @@ TEST(GameServicesThreads, TheLocalClientTakesRequestsFromAnyThreadAndAnswersOnTh
         answered.fetch_add(1);
     };
     client->signIn(handler);
-    for (int i = 0; i < 10; ++i) e.frame(1 / 60.f);
+    support::frames(e, 10);
     ASSERT_TRUE(client->isSignedIn());
     constexpr int kRequests = 200;
     std::thread worker([&] {
@@ -127,7 +122,7 @@ TEST(GameServicesThreads, TheLocalClientTakesRequestsFromAnyThreadAndAnswersOnTh
     });
     for (int i = 0; i < 600 && answered.load() < 1 + 2 * kRequests; ++i) e.frame(1 / 60.f);
     worker.join();
-    for (int i = 0; i < 10; ++i) e.frame(1 / 60.f);
+    support::frames(e, 10);
     EXPECT_EQ(answered.load(), 1 + 2 * kRequests);
     EXPECT_EQ(offMain.load(), 0);
 }
