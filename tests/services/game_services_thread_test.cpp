@@ -1,5 +1,6 @@
 // Game-services handlers arriving on other threads are run on the main thread, in the manager's
-// update. Built to run under ThreadSanitizer too (-DVORLAND_TSAN=ON).
+// update (the rules shared with the ads manager: manager_threads_test.cpp). Built to run under
+// ThreadSanitizer too (-DVORLAND_TSAN=ON).
 
 #include <gtest/gtest.h>
 
@@ -56,44 +57,6 @@ TEST(GameServicesThreads, ManyRequestsWhileFramesRun) {
     EXPECT_EQ(e.log().count("Score submitted successfully"), 200u);
     EXPECT_EQ(e.log().count("Achievement Unlocked"), 200u);
     EXPECT_EQ(e.log().count("User closed Leaderboards native view"), 200u);
-}
-
-TEST(GameServicesThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls) {
-    vl::Engine e{support::quietOptions()};
-    auto client = std::make_shared<vl::ScriptedGameServicesClient>();
-    GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
-    GameServiceManager* gs = GameServiceManager::Instance(e);
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        while (!done.load()) client->deliverAll();
-        client->deliverAll();
-    });
-    for (int i = 0; i < 300; ++i) {
-        gs->SigninGameService();
-        gs->ShowAchievement();
-        e.frame(1 / 60.f);
-    }
-    done = true;
-    worker.join();
-    e.frame(1 / 60.f);
-    EXPECT_EQ(client->pending(), 0u);
-    EXPECT_EQ(e.log().count("####Singed In"), client->count(Kind::SignIn));
-    EXPECT_EQ(e.log().count("####Already Signged In"), client->count(Kind::LoadScore));
-}
-
-TEST(GameServicesThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
-    auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
-    for (int round = 0; round < 20; ++round) {
-        auto e = std::make_unique<vl::Engine>(support::quietOptions());
-        GameServiceManager::setClientFactory(*e, [client](vl::Engine&) { return client; });
-        GameServiceManager* gs = GameServiceManager::Instance(*e);
-        gs->SigninGameService();
-        gs->UnlockAchievement("a");
-        e.reset();  // handlers in flight find the context cut off and do nothing
-        client->waitIdle();
-        client->setSignedIn(false);
-    }
-    EXPECT_EQ(client->count(Kind::SignIn), 20u);
 }
 
 TEST(GameServicesThreads, TheLocalClientTakesRequestsFromAnyThreadAndAnswersOnTheMainThread) {
