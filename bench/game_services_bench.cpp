@@ -174,7 +174,7 @@ void BM_SubmitsThroughAOneSecondLock(benchmark::State& state) {
             if (frame % 3 == 0) g->submit("board " + std::to_string(submitted++), 100 + frame);
             g->e.frame(kFrame);
         }
-        for (int frame = 0; frame < 600 && g->outstanding > 0; ++frame) g->e.frame(kFrame);
+        support::withinFrames(g->e, 600, [&] { return g->outstanding <= 0; });
         support::frames(g->e, 120);  // the retries
         state.counters["submitted"] = submitted;
         state.counters["written_at_once"] = g->ok;

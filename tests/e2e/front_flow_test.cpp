@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,14 +43,7 @@ public:
     vl::Engine& e() { return *engine_; }
     void frames(int n) { support::frames(*engine_, n); }
     // Frames until done() holds, at most `limit`; whether it held.
-    template <class F>
-    bool until(F&& done, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            engine_->frame(kFrame);
-        }
-        return done();
-    }
+    bool until(const std::function<bool()>& done, int limit) { return support::withinFrames(*engine_, limit, done); }
 
     vl::GameObject* active(std::string_view name) { return engine_->find(name); }
     bool shown(std::string_view name) { return active(name) != nullptr; }

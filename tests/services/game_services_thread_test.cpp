@@ -83,7 +83,7 @@ TEST(GameServicesThreads, TheLocalClientTakesRequestsFromAnyThreadAndAnswersOnTh
             (void)client->isSignedIn();
         }
     });
-    for (int i = 0; i < 600 && answered.load() < 1 + 2 * kRequests; ++i) e.frame(1 / 60.f);
+    support::withinFrames(e, 600, [&] { return answered.load() >= 1 + 2 * kRequests; });
     worker.join();
     support::frames(e, 10);
     EXPECT_EQ(answered.load(), 1 + 2 * kRequests);

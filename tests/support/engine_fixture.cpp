@@ -23,4 +23,12 @@ double framesUntil(vl::Engine& e, const std::function<bool()>& done, double limi
     return e.time().unscaledTime - start;
 }
 
+bool withinFrames(vl::Engine& e, int limit, const std::function<bool()>& done, float dt) {
+    for (int i = 0; i < limit; ++i) {
+        if (done()) return true;
+        e.frame(dt);
+    }
+    return done();
+}
+
 }  // namespace support

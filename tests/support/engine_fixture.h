@@ -26,4 +26,8 @@ void frames(vl::Engine& e, int n, float dt = kFrame);
 // the real time they took. done() is asked before each frame.
 double framesUntil(vl::Engine& e, const std::function<bool()>& done, double limit, float dt = kFrame);
 
+// Frames of dt until done() holds, at most `limit` of them; whether it held. done() is asked
+// before each frame and once after the last.
+bool withinFrames(vl::Engine& e, int limit, const std::function<bool()>& done, float dt = kFrame);
+
 }  // namespace support

@@ -60,14 +60,8 @@ public:
     }
     vl::Engine& e() { return *engine_; }
     void frames(int n) { support::frames(*engine_, n); }
-    template <class F>
-    bool until(F&& done, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            engine_->frame(kFrame);
-        }
-        return done();
-    }
+    // Frames until done() holds, at most `limit`; whether it held.
+    bool until(const std::function<bool()>& done, int limit) { return support::withinFrames(*engine_, limit, done); }
     bool shown(std::string_view name) { return engine_->find(name) != nullptr; }
 
     // The screen point of the active object's button: an interface rectangle's centre, else its
