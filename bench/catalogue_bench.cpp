@@ -30,11 +30,6 @@
 // baseline JPEGs still accepted.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -61,39 +56,22 @@
 #include "platform/net/curl_transport.h"
 #include "platform/store/settings.h"
 #include "services/MoreApps.h"
-#include "test_certs.h"
-#include "test_jpeg.h"
+#include "support/engine_fixture.h"
+#include "support/loopback.h"
+#include "support/test_certs.h"
+#include "support/test_jpeg.h"
 #include "platform/net/asset_loader.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct Listener {
-    int fd = -1;
-    int port = 0;
-    Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        ::listen(fd, 16);
-    }
-    ~Listener() { ::close(fd); }
-};
+using support::kFrame;
 
 enum class Net { Offline, Stalled };
 
 void menuFrames(benchmark::State& state, Net net) {
-    Listener stalled;
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    vl::Engine e(o);
-    const std::string url = "https://127.0.0.1:" + std::to_string(stalled.port);
+    support::LoopbackListener stalled;
+    vl::Engine e{support::quietOptions()};
+    const std::string url = stalled.url();
     if (net == Net::Stalled) {
         vl::CurlConfig config;  // the game's own time-outs are far longer than the timed frames
         config.connectTimeoutMs = 600000;
@@ -106,11 +84,11 @@ void menuFrames(benchmark::State& state, Net net) {
     };
     vorland::registerGameScenes(e);
     e.loadScene("MainMenu");
-    for (int i = 0; i < 120; ++i) e.frame(kFrame);
+    support::frames(e, 120);
     // Three more requests hang beside the catalogue's: four, the transfer limit.
     for (int i = 0; i < 3; ++i)
         e.assets().fetchImage(url + "/icon" + std::to_string(i) + ".png", 86400, [](std::shared_ptr<vl::Texture>) {});
-    for (int i = 0; i < 10; ++i) e.frame(kFrame);
+    support::frames(e, 10);
 
     double pollMax = 0;
     for (auto _ : state) {
@@ -133,15 +111,14 @@ double threadCpuMs() {
 void BM_PollsAgainstAnAnsweringServer(benchmark::State& state) {
     const std::string dir = (std::filesystem::temp_directory_path() / "vorland_poll_bench").string();
     std::filesystem::create_directories(dir);
-    const certtest::CertFiles cert = certtest::makeCert(dir, "server", "IP:127.0.0.1");
-    httplib::SSLServer server(cert.cert.c_str(), cert.key.c_str());
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(1);  // a new connection, and handshake, for every transfer
-    server.Get("/icon", [](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(20000, 'x'), "image/png"); });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/icon";
+    const support::CertFiles cert = support::makeCert(dir, "server", "IP:127.0.0.1");
+    // A new connection, and handshake, for every transfer.
+    support::LoopbackHttpsServer server(cert);
+    server.http().Get("/icon", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(20000, 'x'), "image/png");
+    });
+    server.start();
+    const std::string url = server.url("/icon");
 
     double pollMax = 0, firstMax = 0, laterMax = 0, firstCpuMax = 0, laterCpuMax = 0, polls = 0, transfers = 0, failed = 0;
     std::vector<double> laterPolls;
@@ -173,8 +150,6 @@ void BM_PollsAgainstAnAnsweringServer(benchmark::State& state) {
             ++transfers;
         }
     }
-    server.stop();
-    serving.join();
     state.counters["poll_ms_max"] = pollMax;
     state.counters["first_transfer_ms_max"] = firstMax;
     state.counters["later_ms_max"] = laterMax;
@@ -314,17 +289,15 @@ enum class Icon { Hostile, Progressive64, Baseline4 };
 
 std::string iconBytes(Icon icon) {
     switch (icon) {
-        case Icon::Hostile: return jpegtest::greyJpeg(1024, 1024, 170000);
-        case Icon::Progressive64: return jpegtest::greyJpeg(1024, 1024, 63);
-        case Icon::Baseline4: return jpegtest::greyJpeg(1024, 1024, 3, false);
+        case Icon::Hostile: return support::greyJpeg(1024, 1024, 170000);
+        case Icon::Progressive64: return support::greyJpeg(1024, 1024, 63);
+        case Icon::Baseline4: return support::greyJpeg(1024, 1024, 3, false);
     }
     return {};
 }
 
 void iconFrames(benchmark::State& state, Icon icon, bool window) {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    vl::Engine e(o);
+    vl::Engine e{support::quietOptions()};
     e.assets().setDeterministic(!window);
     auto transport = std::make_unique<vl::ScriptedTransport>();
     vl::ScriptedTransport& net = *transport;

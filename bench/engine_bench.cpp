@@ -17,6 +17,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
+#include "support/engine_fixture.h"
 
 namespace {
 std::atomic<uint64_t> gAllocations{0};  // this benchmark program's own instrument, not game state
@@ -55,7 +56,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using support::kFrame;
 constexpr float kArena = 20.0f;  // bodies stay within +-kArena on x and z
 
 // Bobs up and down and turns, every update.
@@ -127,11 +128,9 @@ void buildScene(vl::Engine& e) {
 }
 
 void BM_EngineFrame(benchmark::State& state) {
-    vl::EngineOptions options;
-    options.logToStderr = false;
-    vl::Engine engine(options);
+    vl::Engine engine{support::quietOptions()};
     buildScene(engine);
-    for (int i = 0; i < 300; ++i) engine.frame(kFrame);  // reach steady state
+    support::frames(engine, 300);  // reach steady state
 
     const uint64_t before = gAllocations.load();
     for (auto _ : state) engine.frame(kFrame);

@@ -13,11 +13,12 @@
 
 #include "platform/engine/engine.h"
 #include "platform/local/local_game_services.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr float kFrame = 1 / 60.f;
+using support::kFrame;
 
 struct Folder {
     Folder() {
@@ -34,15 +35,9 @@ struct Folder {
 
 // A game on the folder with the local client, signed in; its requests take no time of their own.
 struct Game {
-    explicit Game(const fs::path& dir) : e(options(dir)), client(e, config()) {
+    explicit Game(const fs::path& dir) : e(support::quietOptions(0, dir.string())), client(e, config()) {
         client.signIn([this](const vl::ServiceResult&) { ++answered; });
         while (!client.isSignedIn()) e.frame(kFrame);
-    }
-    static vl::EngineOptions options(const fs::path& dir) {
-        vl::EngineOptions o;
-        o.logToStderr = false;
-        o.dataDir = dir.string();
-        return o;
     }
     static vl::LocalGameServicesConfig config() {
         vl::LocalGameServicesConfig c;
@@ -179,8 +174,8 @@ void BM_SubmitsThroughAOneSecondLock(benchmark::State& state) {
             if (frame % 3 == 0) g->submit("board " + std::to_string(submitted++), 100 + frame);
             g->e.frame(kFrame);
         }
-        for (int frame = 0; frame < 600 && g->outstanding > 0; ++frame) g->e.frame(kFrame);
-        for (int frame = 0; frame < 120; ++frame) g->e.frame(kFrame);  // the retries
+        support::withinFrames(g->e, 600, [&] { return g->outstanding <= 0; });
+        support::frames(g->e, 120);  // the retries
         state.counters["submitted"] = submitted;
         state.counters["written_at_once"] = g->ok;
         state.counters["kept"] = g->kept;

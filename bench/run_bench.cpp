@@ -28,6 +28,7 @@
 #include "platform/engine/render.h"
 #include "run/RunState.h"
 #include "state/ChosenCar.h"
+#include "support/engine_fixture.h"
 
 // Every heap allocation of the process is counted, the C++ ones and those of the C libraries
 // (Bullet, SQLite) alike: glibc's allocator is wrapped by defining its entry points here.
@@ -77,7 +78,7 @@ void free(void* p) { __libc_free(p); }
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using support::kFrame;
 constexpr int kFramesPerSecond = 60;
 constexpr uint64_t kSeed = 7;
 
@@ -85,10 +86,7 @@ constexpr uint64_t kSeed = 7;
 class HighwayRun {
 public:
     HighwayRun() {
-        vl::EngineOptions o;
-        o.seed = kSeed;
-        o.logToStderr = false;
-        engine_ = std::make_unique<vl::Engine>(o);
+        engine_ = std::make_unique<vl::Engine>(support::quietOptions(kSeed));
         vorland::registerGameScenes(*engine_);
         vorland::ChosenCar::of(*engine_).carIndex = 0;
         engine_->loadScene(vorland::content::kHighwayScene);

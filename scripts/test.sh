@@ -36,7 +36,7 @@ echo "== ThreadSanitizer: the ads and game-services handler threads ($tsan_dir)"
 cmake -S . -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAND_TSAN=ON -DVORLAND_WERROR="$werror" \
   -DVORLAND_BUILD_BENCH=OFF >/dev/null
 ninja -C "$tsan_dir" tests/services_tests
-TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" ctest --test-dir "$tsan_dir" --output-on-failure -R '^(AdsThreads|GameServicesThreads)\.'
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" ctest --test-dir "$tsan_dir" --output-on-failure -R '^(AdsThreads|GameServicesThreads|ManagerThreads)\.'
 
 # What the network sends is read by the reply reader and the icon decoder: each libFuzzer target
 # runs for a few seconds from its committed corpus (clang, AddressSanitizer + UBSan).

@@ -12,17 +12,12 @@
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "platform/store/settings.h"
+#include "support/engine_fixture.h"
 
 namespace vorland {
 namespace {
 
 using nlohmann::json;
-
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
 
 // A root with two children (one inactive, with a grandchild), a text object, a UI text object,
 // a template, and a second root created after the children.
@@ -42,7 +37,7 @@ void buildWorld(vl::Engine& e) {
 }
 
 TEST(Dump, ListsObjectsDepthFirstWithPathsActivityAndText) {
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     buildWorld(e);
     e.frame(0.25f);
     const json d = json::parse(dumpState(e));
@@ -73,7 +68,7 @@ TEST(Dump, ListsObjectsDepthFirstWithPathsActivityAndText) {
 }
 
 TEST(Dump, RoundsToFourDecimalsAndNeverWritesMinusZero) {
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     buildWorld(e);
     const std::string text = dumpState(e);
     const json d = json::parse(text);
@@ -91,7 +86,7 @@ TEST(Dump, RoundsToFourDecimalsAndNeverWritesMinusZero) {
 }
 
 TEST(Dump, TheSameWorldGivesTheSameBytes) {
-    vl::Engine first(quiet()), second(quiet());
+    vl::Engine first(support::quietOptions()), second(support::quietOptions());
     buildWorld(first);
     buildWorld(second);
     for (int i = 0; i < 7; ++i) {
@@ -102,7 +97,7 @@ TEST(Dump, TheSameWorldGivesTheSameBytes) {
 }
 
 TEST(Dump, DestroyedObjectsAndTemplatesAreLeftOut) {
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     buildWorld(e);
     e.destroy(e.find("A"));
     e.frame(1.0f / 60);
@@ -112,7 +107,7 @@ TEST(Dump, DestroyedObjectsAndTemplatesAreLeftOut) {
 }
 
 TEST(Dump, EmptyWorldIsValidJsonWithEmptyLists) {
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     const json d = json::parse(dumpState(e));
     EXPECT_EQ(d["frame"], 0);
     EXPECT_EQ(d["scene"], "");
@@ -121,7 +116,7 @@ TEST(Dump, EmptyWorldIsValidJsonWithEmptyLists) {
 }
 
 TEST(Dump, NamesAreEscapedAndBadUtf8IsReplaced) {
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     e.createObject("quote\"and\\slash");
     e.createObject("bad\xff");
     const json d = json::parse(dumpState(e));
@@ -135,7 +130,7 @@ TEST(Dump, WriteRefusesUnsafeTargets) {
     char tmpl[] = "/tmp/vorland-dump-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::filesystem::path dir = tmpl;
-    vl::EngineOptions o = quiet();
+    vl::EngineOptions o = support::quietOptions();
     o.dataDir = (dir / "data").string();
     vl::Engine e(o);
     e.settings().setInt("TotalCoins", 99);
@@ -175,7 +170,7 @@ TEST(Dump, WriteReplacesAnOldDumpWholeAndLeavesNoTemporaryFile) {
     char tmpl[] = "/tmp/vorland-dump-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::filesystem::path dir = tmpl;
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     const std::string file = (dir / "d.json").string();
     {
         std::FILE* f = std::fopen(file.c_str(), "wb");
@@ -196,7 +191,7 @@ TEST(Dump, WriteReplacesAnOldDumpWholeAndLeavesNoTemporaryFile) {
 }
 
 TEST(Dump, WriteReportsAFolderThatIsNotThere) {
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     std::string err;
     EXPECT_FALSE(writeDump(e, "/nonexistent/vorland/dump.json", err));
     EXPECT_EQ(err.rfind("cannot write dump /nonexistent/vorland/dump.json (", 0), 0u) << err;

@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
+#include "support/engine_fixture.h"
 
 namespace vorland {
 namespace {
@@ -197,12 +198,7 @@ TEST(ScriptLoad, MissingFileIsAReadError) {
 
 class ScriptInput : public ::testing::Test {
 protected:
-    ScriptInput() : engine_(quietOptions()) {}
-    static vl::EngineOptions quietOptions() {
-        vl::EngineOptions o;
-        o.logToStderr = false;
-        return o;
-    }
+    ScriptInput() : engine_(support::quietOptions()) {}
     ScriptEvent parseOne(const std::string& line) {
         const ScriptParse p = parseScript(line);
         EXPECT_TRUE(p.ok()) << p.error;

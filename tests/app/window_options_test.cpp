@@ -11,6 +11,7 @@
 #include "platform/backends/sdl/desktop_window.h"
 #include "platform/engine/engine.h"
 #include "state/GameOptions.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ TEST(WindowOptions, TheKeyRampRateIsThePlayersAndBadRatesAreIgnored) {
 
 TEST(WindowOptions, TheWindowTakesTheFrameCapTheRampAndFullscreenWhenTheyChange) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    vl::EngineOptions eo;
-    eo.logToStderr = false;
-    vl::Engine engine(eo);
+    vl::Engine engine{support::quietOptions()};
     vl::desktop::DesktopWindow window(engine.log());
     vl::desktop::WindowOptions wo;
     wo.hidden = true;

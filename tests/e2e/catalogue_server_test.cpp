@@ -18,6 +18,7 @@
 #include "services/AppCard.h"
 #include "services/AppCardPool.h"
 #include "services/MoreApps.h"
+#include "support/engine_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -70,10 +71,7 @@ private:
 struct Game {
     std::unique_ptr<vl::Engine> engine;
     explicit Game(const std::string& dataDir, const CatalogueServer& server) {
-        vl::EngineOptions o;
-        o.logToStderr = false;
-        o.dataDir = dataDir;
-        engine = std::make_unique<vl::Engine>(o);
+        engine = std::make_unique<vl::Engine>(support::quietOptions(0, dataDir));
         vl::CurlConfig config;
         config.extraCaFile = server.ca;
         engine->assets().setTransport(std::make_unique<vl::CurlTransport>(engine->log(), config));

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,40 +22,28 @@
 #include "run/RunState.h"
 #include "run/playerCarControl.h"
 #include "state/ChosenCar.h"
+#include "support/engine_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using support::kFrame;
 constexpr int kSettle = 70;  // every slide of a panel that just opened has ended
 
 class Game {
 public:
     explicit Game(const fs::path& dataDir) {
-        vl::EngineOptions o;
-        o.seed = 11;
-        o.dataDir = dataDir.string();
-        o.logToStderr = false;
-        engine_ = std::make_unique<vl::Engine>(o);
+        engine_ = std::make_unique<vl::Engine>(support::quietOptions(11, dataDir.string()));
         vorland::registerGameScenes(*engine_);
         engine_->loadScene(0);
         frames(1);
     }
 
     vl::Engine& e() { return *engine_; }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine_->frame(kFrame);
-    }
+    void frames(int n) { support::frames(*engine_, n); }
     // Frames until done() holds, at most `limit`; whether it held.
-    template <class F>
-    bool until(F&& done, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            engine_->frame(kFrame);
-        }
-        return done();
-    }
+    bool until(const std::function<bool()>& done, int limit) { return support::withinFrames(*engine_, limit, done); }
 
     vl::GameObject* active(std::string_view name) { return engine_->find(name); }
     bool shown(std::string_view name) { return active(name) != nullptr; }

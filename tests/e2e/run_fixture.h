@@ -18,10 +18,11 @@
 #include "run/RunState.h"
 #include "run/playerCarControl.h"
 #include "state/ChosenCar.h"
+#include "support/engine_fixture.h"
 
 namespace rune2e {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using support::kFrame;
 constexpr int kFps = 60;
 
 // Listens to gameEnded for as long as it is enabled and counts the raises.
@@ -39,10 +40,7 @@ class GameRun {
 public:
     // Loads the scene and runs its first frame: the controller has started, the car exists.
     explicit GameRun(std::string_view scene = vorland::content::kHighwayScene, uint64_t seed = 1, int carIndex = 0) {
-        vl::EngineOptions o;
-        o.seed = seed;
-        o.logToStderr = false;
-        engine_ = std::make_unique<vl::Engine>(o);
+        engine_ = std::make_unique<vl::Engine>(support::quietOptions(seed));
         vorland::registerGameScenes(*engine_);
         vorland::ChosenCar::of(*engine_).carIndex = carIndex;
         engine_->loadScene(scene);

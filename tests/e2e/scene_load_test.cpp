@@ -7,24 +7,21 @@
 
 #include "content/scenes.h"
 #include "platform/engine/engine.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
 TEST(SceneLoad, EverySceneOfTheGameBuildsWithItsCallsByNameFound) {
     std::vector<std::string> names;
     {
-        vl::EngineOptions o;
-        o.logToStderr = false;
-        vl::Engine probe(o);
+        vl::Engine probe{support::quietOptions()};
         vorland::registerGameScenes(probe);
         for (const vl::SceneInfo& s : probe.scenes()) names.push_back(s.name);
     }
     ASSERT_EQ(names.size(), 4u);  // splash, menu, highway, city
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        vl::EngineOptions o;
-        o.logToStderr = false;
-        vl::Engine e(o);
+        vl::Engine e{support::quietOptions()};
         vorland::registerGameScenes(e);
         ASSERT_TRUE(e.loadScene(name));
         EXPECT_NO_THROW(e.frame(1 / 60.f));

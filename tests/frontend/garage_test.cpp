@@ -84,7 +84,7 @@ TEST(Garage, AnOwnedCarShowsPlayAndOnlyExactlyOneCountsAsOwned) {
 
 // The wrap follows the number of display models; texts and buttons exist for 0..5 only.
 TEST(Garage, WrapAroundFollowsTheModelListAndOtherIndicesKeepTheTexts) {
-    vl::Engine e(fronttest::quiet());
+    vl::Engine e(support::quietOptions());
     vl::GameObject* panel = e.createObject("garage");
     auto* g = panel->addComponent<carSelection>();
     for (int i = 0; i < 8; ++i) g->carMeshObjs.emplace_back(e.createObject("model" + std::to_string(i), panel));

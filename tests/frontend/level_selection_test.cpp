@@ -93,20 +93,20 @@ TEST(LevelSelection, ChoosingShowsTheSpinnerAndLoadsTheSceneASecondLater) {
 }
 
 TEST(LevelSelection, ThePausedClockHoldsTheWaitAndTheSpin) {
-    vl::Engine e(fronttest::quiet());
+    vl::Engine e(support::quietOptions());
     vl::GameObject* spinner = e.createObject("spinner");
     auto* spin = spinner->addComponent<LoadingSpin>();
     spin->rotationDirection = {0, 0, 90};
     levelSelection::statics(e).levelName = "nowhere";
     e.time().timeScale = 0;
-    for (int i = 0; i < 180; ++i) e.frame(fronttest::kFrame);
+    support::frames(e, 180);
     EXPECT_FALSE(e.log().contains("Scene 'nowhere' couldn't be loaded because it has not been added to the build settings"));
     EXPECT_NEAR(spinner->transform().localEulerAngles().z, 0.0f, 1e-3f);
     e.time().timeScale = 1;
-    for (int i = 0; i < 30; ++i) e.frame(fronttest::kFrame);  // half a second: 45 degrees
+    support::frames(e, 30);  // half a second: 45 degrees
     const float z = spinner->transform().localEulerAngles().z;
     EXPECT_NEAR(z, 45.0f, 1.6f);
-    for (int i = 0; i < 32; ++i) e.frame(fronttest::kFrame);
+    support::frames(e, 32);
     // An unknown name is the engine's one log line; the game goes on.
     EXPECT_EQ(e.log().count("Scene 'nowhere' couldn't be loaded because it has not been added to the build settings"),
               1u);

@@ -93,7 +93,7 @@ TEST(MainMenu, ShareGoesThroughTheInstalledServiceWithTheRequest) {
 }
 
 TEST(MainMenu, ARefusingClipboardIsOneLogLineAndAFailure) {
-    vl::Engine e(fronttest::quiet());
+    vl::Engine e(support::quietOptions());
     int writes = 0;
     ClipboardShare share(e, [&](const std::string&) { return ++writes, false; });
     ShareResult result;
@@ -227,7 +227,7 @@ TEST(StoreListing, TheHostSettingIsAHostOrTheDefault) {
 }
 
 TEST(StoreListing, TheEngineAsksTheEnvironmentOnce) {
-    vl::Engine e(fronttest::quiet());
+    vl::Engine e(support::quietOptions());
     int asked = 0;
     const EnvironmentLookup lookup = [&](const char* name) -> const char* {
         ++asked;
@@ -243,7 +243,7 @@ TEST(StoreListing, TheEngineAsksTheEnvironmentOnce) {
 namespace {
 
 TEST(MenuButtons, RaysReachFiveHundredUnitsAndAMissingCameraIsOneLogLine) {
-    vl::Engine e(fronttest::quiet());
+    vl::Engine e(support::quietOptions());
     vl::GameObject* camObj = e.createObject("cam");
     auto* cam = camObj->addComponent<vl::Camera>();
     vl::GameObject* box = e.createObject("far");

@@ -15,23 +15,18 @@
 #include "platform/engine/render.h"
 #include "platform/store/settings.h"
 #include "state/ChosenCar.h"
+#include "support/engine_fixture.h"
 
 namespace fronttest {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using support::kFrame;
 // Long enough for every slide of a panel that has just opened (1 s) to end.
 constexpr int kSettleFrames = 70;
-
-inline vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
 
 class Menu {
 public:
     // Loads "MainMenu" with the stored balance and the garage's carIndex given, and lets it settle.
-    explicit Menu(int32_t coins = 0, int carIndex = 0) : engine_(std::make_unique<vl::Engine>(quiet())) {
+    explicit Menu(int32_t coins = 0, int carIndex = 0) : engine_(std::make_unique<vl::Engine>(support::quietOptions())) {
         vorland::registerGameScenes(e());
         e().settings().setInt("TotalCoins", coins);
         vorland::ChosenCar::of(e()).carIndex = carIndex;
@@ -40,9 +35,7 @@ public:
     }
 
     vl::Engine& e() { return *engine_; }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e().frame(kFrame);
-    }
+    void frames(int n) { support::frames(e(), n); }
 
     // Any object by exact name, active or not, searching from the roots; the first active one
     // wins over inactive ones.

@@ -110,11 +110,7 @@ fs::path freshDir(const std::string& name) {
     return dir;
 }
 
-vl::EngineOptions at(const fs::path& dir) {
-    vl::EngineOptions o = fronttest::quiet();
-    o.dataDir = dir.string();
-    return o;
-}
+vl::EngineOptions at(const fs::path& dir) { return support::quietOptions(0, dir.string()); }
 
 TEST(Options, KeptAcrossARestartAndBadStoredValuesRepaired) {
     const fs::path dir = freshDir("restart");
@@ -210,7 +206,7 @@ TEST(Options, SteeringIsSensitivityTimesTheTiltFromStraightAheadInvertedOnReques
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sensitivity << " " << c.invert << " " << c.straight << " " << c.raw);
-        vl::Engine e(fronttest::quiet());
+        vl::Engine e(support::quietOptions());
         GameOptions& o = GameOptions::of(e);
         o.setSensitivity(c.sensitivity);
         o.setInvert(c.invert);
@@ -219,7 +215,7 @@ TEST(Options, SteeringIsSensitivityTimesTheTiltFromStraightAheadInvertedOnReques
         o.calibrate();
         EXPECT_NEAR(o.steering(c.raw), c.steering, 1e-6f);
     }
-    vl::Engine e(fronttest::quiet());
+    vl::Engine e(support::quietOptions());
     for (float x : {0.0f, 0.123456f, -0.77f, 1.9f}) EXPECT_EQ(GameOptions::of(e).steering(x), x);  // bit for bit
 }
 

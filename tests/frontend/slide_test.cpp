@@ -14,11 +14,9 @@ using namespace vorland;
 
 namespace {
 
-using fronttest::kFrame;
-
 class Slide : public ::testing::Test {
 protected:
-    vl::Engine e{fronttest::quiet()};
+    vl::Engine e{support::quietOptions()};
     vl::GameObject* parent = nullptr;
 
     void SetUp() override {
@@ -34,9 +32,7 @@ protected:
         g->addComponent<tweens>()->buttonTween = kind;
         return g;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.frame(kFrame);
-    }
+    void frames(int n) { support::frames(e, n); }
     void soundController() {
         vl::GameObject* g = e.createObject("sound");
         auto* sc = g->addComponent<SoundController>();

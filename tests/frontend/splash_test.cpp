@@ -13,20 +13,16 @@
 
 namespace {
 
-using fronttest::kFrame;
-
 class Splash : public ::testing::Test {
 protected:
-    vl::Engine e{fronttest::quiet()};
+    vl::Engine e{support::quietOptions()};
     std::shared_ptr<vl::ScriptedAdsClient> ads = std::make_shared<vl::ScriptedAdsClient>();
 
     void SetUp() override {
         vorland::registerGameScenes(e);
         vorland::AdsManager::setClientFactory(e, [c = ads](vl::Engine&) { return c; });
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.frame(kFrame);
-    }
+    void frames(int n) { support::frames(e, n); }
     float alpha(const char* name) {
         vl::GameObject* g = e.find(name);
         if (!g) return -1;

@@ -102,7 +102,7 @@ bool near(const vl::Vec3& a, const vl::Vec3& b) { return glm::length(a - b) < 1e
 
 class EndScoreTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     SoundLog* sounds = nullptr;
     std::shared_ptr<vl::ScriptedAdsClient> ads = std::make_shared<vl::ScriptedAdsClient>();
     ScoreScene s;
@@ -237,7 +237,7 @@ TEST(EndScoreOnDisk, TheCreditIsStoredBeforeTheNextFrame) {
                                       ("end-score-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     {
-        vl::EngineOptions o = quiet();
+        vl::EngineOptions o = support::quietOptions(kSeed);
         o.dataDir = dir.string();
         vl::Engine e{o};
         e.settings().setInt(TotalCoins::kKey, 10);
@@ -247,7 +247,7 @@ TEST(EndScoreOnDisk, TheCreditIsStoredBeforeTheNextFrame) {
         // The engine goes away here, before any frame: as if the game were killed.
     }
     {
-        vl::EngineOptions o = quiet();
+        vl::EngineOptions o = support::quietOptions(kSeed);
         o.dataDir = dir.string();
         vl::Engine e{o};
         EXPECT_EQ(e.settings().getInt(TotalCoins::kKey, 0), 25);

@@ -5,20 +5,17 @@
 #include "hud/NitrousIndicator.h"
 #include "platform/engine/render.h"
 #include "run/RunState.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 
 namespace {
 
-constexpr float kFrame = 1 / 60.f;
+using support::kFrame;
 
 class GaugeTest : public ::testing::Test {
 protected:
-    vl::Engine e{[] {
-        vl::EngineOptions o;
-        o.logToStderr = false;
-        return o;
-    }()};
+    vl::Engine e{support::quietOptions()};
     vl::GameObject* obj = nullptr;
     vl::GameObject* bar = nullptr;
     NitrousIndicator* gauge = nullptr;
@@ -88,7 +85,7 @@ TEST_F(GaugeTest, BurnDrainsInScaledTimeAndEndsInTheFrameItRunsDown) {
     count() = 50;
     gauge->isNitrousOn = true;
     e.time().timeScale = 0;
-    for (int i = 0; i < 30; ++i) e.frame(kFrame);
+    support::frames(e, 30);
     EXPECT_EQ(count(), 50);
 
     // Above a hundred it is clamped back by the first drain step.
@@ -103,7 +100,7 @@ TEST_F(GaugeTest, EnablingEmptiesItAndMakesItTheInstance) {
     count() = 60;
     gauge->isNitrousOn = true;
     obj->setActive(false);
-    for (int i = 0; i < 10; ++i) e.frame(kFrame);
+    support::frames(e, 10);
     EXPECT_EQ(count(), 60) << "a hidden gauge does not drain";
     obj->setActive(true);
     EXPECT_EQ(count(), 0);

@@ -25,7 +25,7 @@ void buildHint(vl::Engine& e) {
 
 class TiltTutoTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     void SetUp() override { e.registerScene("run", 2, buildHint); }
     // Loads the run scene and runs its first frame.
     void startRun() {

@@ -45,7 +45,7 @@ void buildRun(vl::Engine& e) {
 
 class UIControlTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
 
     void SetUp() override {
         e.registerScene("MainMenu", 1, [](vl::Engine& en) { en.createObject("MenuMarker"); });
@@ -378,7 +378,7 @@ TEST_F(UIControlTest, InterfaceOverlayKeepsThePointerFromTheButtonsBehindIt) {
 }
 
 TEST(UIControlAlone, WithoutACameraTheButtonsAreOffWithOneLogLine) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::GameObject* g = e.createObject("UI");
     g->addComponent<UIControl>();
     for (int i = 0; i < 3; ++i) {

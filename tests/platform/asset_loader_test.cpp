@@ -21,7 +21,7 @@
 #include "platform/net/asset_loader.h"
 #include "platform/net/image_decode.h"
 #include "platform/store/settings.h"
-#include "test_jpeg.h"
+#include "support/test_jpeg.h"
 
 using namespace vl;
 using namespace std::chrono_literals;
@@ -397,7 +397,7 @@ TEST(AssetLoader, AHostileJpegIsRefusedWithOneLineAndDecodesQueuedWhenTheLoaderG
     Fixture f;
     std::vector<std::shared_ptr<Texture>> got;
     f.image(kIcon, got);
-    f.net->ok(0, jpegtest::greyJpeg(1024, 1024, 20000));  // seconds of decoding without the bound
+    f.net->ok(0, support::greyJpeg(1024, 1024, 20000));  // seconds of decoding without the bound
     f.deliverDownloads();
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(f.log.lines(), std::vector<std::string>{"asset loader: image " + kIcon +

@@ -9,6 +9,7 @@
 
 #include "platform/engine/audio.h"
 #include "platform/engine/engine.h"
+#include "support/engine_fixture.h"
 
 using namespace vl;
 
@@ -32,11 +33,7 @@ private:
 };
 
 struct Rig {
-    Engine engine{[] {
-        EngineOptions o;
-        o.logToStderr = false;
-        return o;
-    }()};
+    Engine engine{support::quietOptions()};
     std::shared_ptr<BackendLog> backend = std::make_shared<BackendLog>();
     Rig() { engine.audio().setBackend(std::make_unique<RecordingBackend>(backend)); }
 
@@ -44,9 +41,7 @@ struct Rig {
         return engine.createObject(name)->addComponent<AudioSource>();
     }
     // Advances the real-time clock by whole frames of 0.1 s.
-    void advance(int frames) {
-        for (int i = 0; i < frames; ++i) engine.frame(0.1f);
-    }
+    void advance(int frames) { support::frames(engine, frames, 0.1f); }
     std::vector<std::string>& calls() { return backend->calls; }
 };
 

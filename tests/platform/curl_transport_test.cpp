@@ -6,10 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +23,8 @@
 
 #include "platform/net/curl_transport.h"
 #include "platform/base/log.h"
-#include "test_certs.h"
+#include "support/loopback.h"
+#include "support/test_certs.h"
 
 using namespace vl;
 using namespace std::chrono_literals;
@@ -42,72 +40,38 @@ std::string freshDir(const std::string& name) {
     return dir.string();
 }
 
-// A loopback socket that listens and never accepts: the kernel completes the TCP handshake, then
-// nothing ever answers.
-struct SilentSocket {
-    int fd = -1;
-    int port = 0;
-    explicit SilentSocket(bool listening) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        if (listening) {
-            ::listen(fd, 8);
-        } else {  // closed again: the port refuses connections
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~SilentSocket() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// An HTTPS server on 127.0.0.1 with the given certificate, run on its own thread until destroyed.
+// The test's HTTPS server on 127.0.0.1 with the given certificate: the good replies and the
+// hostile ones, and how many requests ran at once.
 class Server {
 public:
-    Server(const certtest::CertFiles& c) : server_(c.cert.c_str(), c.key.c_str()) {
-        server_.set_tcp_nodelay(true);
-        // Enough threads for every case at once, the slow ones included.
-        server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
+    // Enough threads for every case at once, the slow ones included.
+    explicit Server(const support::CertFiles& c) : https_(c, 32) {
         routes();
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(2ms);
+        https_.start();
     }
-    ~Server() {
-        stopping_ = true;
-        server_.stop();
-        thread_.join();
-    }
-    std::string url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
-    int port() const { return port_; }
+    std::string url(const std::string& path) const { return https_.url(path); }
+    int port() const { return https_.port(); }
     int maxConcurrent() const { return maxConcurrent_; }
 
 private:
     void routes() {
-        server_.Post("/list", [](const httplib::Request& req, httplib::Response& res) {
+        httplib::SSLServer& http = https_.http();
+        http.Post("/list", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("got " + req.body, "application/json");
         });
-        server_.Get("/list", [](const httplib::Request&, httplib::Response& res) { res.set_content("get", "text/plain"); });
-        server_.Get("/status500", [](const httplib::Request&, httplib::Response& res) {
+        http.Get("/list", [](const httplib::Request&, httplib::Response& res) { res.set_content("get", "text/plain"); });
+        http.Get("/status500", [](const httplib::Request&, httplib::Response& res) {
             res.status = 500;
             res.set_content("oops", "text/plain");
         });
-        server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+        http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(50u << 20, 'x'), "application/octet-stream");
         });
         // 50 MB in chunks with no length announced.
-        server_.Get("/chunked", [this](const httplib::Request&, httplib::Response& res) {
+        http.Get("/chunked", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/json", [this](size_t offset, httplib::DataSink& sink) {
                 static const std::string block(64 * 1024, '[');
-                if (stopping_ || offset >= (50u << 20)) {
+                if (https_.stopping() || offset >= (50u << 20)) {
                     sink.done();
                     return true;
                 }
@@ -115,17 +79,17 @@ private:
             });
         });
         // A byte a second, for at most 20 s.
-        server_.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+        http.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
                 if (offset > 0) std::this_thread::sleep_for(1s);
-                if (stopping_ || offset >= 20) {
+                if (https_.stopping() || offset >= 20) {
                     sink.done();
                     return true;
                 }
                 return sink.write("x", 1);
             });
         });
-        server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        http.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             const int now = ++concurrent_;
             for (int seen = maxConcurrent_; now > seen && !maxConcurrent_.compare_exchange_weak(seen, now);) {
             }
@@ -133,21 +97,18 @@ private:
             --concurrent_;
             res.set_content("slow", "text/plain");
         });
-        auto redirect = [this](const std::string& path, std::function<std::string()> to) {
-            server_.Get(path, [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to()); });
+        auto redirect = [&http](const std::string& path, std::function<std::string()> to) {
+            http.Get(path, [to](const httplib::Request&, httplib::Response& res) { res.set_redirect(to()); });
         };
-        redirect("/to-http", [this] { return "http://127.0.0.1:" + std::to_string(port_) + "/list"; });
+        redirect("/to-http", [this] { return "http://127.0.0.1:" + std::to_string(https_.port()) + "/list"; });
         redirect("/to-file", [] { return std::string("file:///etc/passwd"); });
         redirect("/to-https", [this] { return url("/list"); });
         redirect("/loop", [this] { return url("/loop"); });
     }
 
-    httplib::SSLServer server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
     std::atomic<int> concurrent_{0};
     std::atomic<int> maxConcurrent_{0};
+    support::LoopbackHttpsServer https_;  // last: stopped before the counters its replies touch go
 };
 
 struct Outcome {
@@ -187,10 +148,10 @@ AssetRequest get(const std::string& url, size_t maxBytes = 1 << 20) { return {ur
 
 TEST(CurlTransport, GoodRepliesAndEveryFaultOfAHostileNetwork) {
     const std::string dir = freshDir("faults");
-    const auto good = certtest::makeCert(dir, "good", "IP:127.0.0.1,DNS:localhost");
-    const auto expired = certtest::makeCert(dir, "expired", "IP:127.0.0.1", -30, -1);
-    const auto wrongName = certtest::makeCert(dir, "wrongname", "DNS:elsewhere.example");
-    const auto stranger = certtest::makeCert(dir, "stranger", "IP:127.0.0.1");
+    const auto good = support::makeCert(dir, "good", "IP:127.0.0.1,DNS:localhost");
+    const auto expired = support::makeCert(dir, "expired", "IP:127.0.0.1", -30, -1);
+    const auto wrongName = support::makeCert(dir, "wrongname", "DNS:elsewhere.example");
+    const auto stranger = support::makeCert(dir, "stranger", "IP:127.0.0.1");
     // The client trusts good, expired and wrongName; stranger's server is untrusted.
     const std::string ca = dir + "/ca.pem";
     {
@@ -198,7 +159,7 @@ TEST(CurlTransport, GoodRepliesAndEveryFaultOfAHostileNetwork) {
         for (const auto* c : {&good, &expired, &wrongName}) out << std::ifstream(c->cert).rdbuf();
     }
     Server server(good), expiredServer(expired), wrongNameServer(wrongName), untrusted(stranger);
-    SilentSocket silent(true), refused(false);
+    support::LoopbackListener silent, refused(support::LoopbackListener::Mode::Refusing);
 
     Log log;
     log.setStderr(false);
@@ -214,8 +175,8 @@ TEST(CurlTransport, GoodRepliesAndEveryFaultOfAHostileNetwork) {
         long status;
         std::string bodyOrError;  // the body, or a part of the error
     };
-    const auto silentUrl = "https://127.0.0.1:" + std::to_string(silent.port) + "/list";
-    const auto refusedUrl = "https://127.0.0.1:" + std::to_string(refused.port) + "/list";
+    const auto silentUrl = silent.url("/list");
+    const auto refusedUrl = refused.url("/list");
     const std::vector<Case> cases = {
         {"post", {server.url("/list"), true, "app_id=7", 1024}, true, 200, "got app_id=7"},
         {"get", get(server.url("/list")), true, 200, "get"},
@@ -257,7 +218,7 @@ TEST(CurlTransport, GoodRepliesAndEveryFaultOfAHostileNetwork) {
 
 TEST(CurlTransport, AtMostMaxTransfersRunAtOnce) {
     const std::string dir = freshDir("limit");
-    const auto cert = certtest::makeCert(dir, "server", "IP:127.0.0.1");
+    const auto cert = support::makeCert(dir, "server", "IP:127.0.0.1");
     Server server(cert);
     Log log;
     log.setStderr(false);
@@ -273,7 +234,7 @@ TEST(CurlTransport, AtMostMaxTransfersRunAtOnce) {
 
 TEST(CurlTransport, AnExtraCaFileThatCannotBeUsedIsOneLogLineAndTheSystemStoreStays) {
     const std::string dir = freshDir("badca");
-    const auto cert = certtest::makeCert(dir, "server", "IP:127.0.0.1");
+    const auto cert = support::makeCert(dir, "server", "IP:127.0.0.1");
     Server server(cert);
     std::ofstream(dir + "/empty.pem") << "not a certificate\n";
     ASSERT_EQ(::mkfifo((dir + "/fifo.pem").c_str(), 0600), 0);
@@ -313,8 +274,8 @@ TEST(CurlTransport, TheTrustStoreIsLoadedOnceForEveryTransfer) {
     // loaded; a new transport reads the junk and fails. Trust through the bundle itself, and
     // through the extra CA file (added to the shared store) with a bundle of another certificate.
     const std::string dir = freshDir("castore");
-    const auto cert = certtest::makeCert(dir, "server", "IP:127.0.0.1");
-    const auto other = certtest::makeCert(dir, "other", "DNS:elsewhere.example");
+    const auto cert = support::makeCert(dir, "server", "IP:127.0.0.1");
+    const auto other = support::makeCert(dir, "other", "DNS:elsewhere.example");
     Server server(cert);
     const struct {
         const char* name;

@@ -12,6 +12,7 @@
 #include "platform/engine/persistent_singleton.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/ui.h"
+#include "support/engine_fixture.h"
 
 using namespace vl;
 
@@ -50,16 +51,10 @@ public:
 
 std::vector<std::string>& journal(Engine& e) { return e.statics<Journal>().entries; }
 
-Engine makeEngine() {
-    EngineOptions o;
-    o.logToStderr = false;
-    return Engine(o);
-}
-
 }  // namespace
 
 TEST(Lifecycle, AwakeEnableAtOnceStartBeforeFirstUpdateNothingWhileDisabled) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* g = e.createObject("a");
     Probe* p = g->addComponent<Probe>();
     EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:awake", "probe:enable"}));
@@ -96,7 +91,7 @@ public:
 };
 
 TEST(Lifecycle, EachPhaseReachesEveryClassWithThatCallback) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* g = e.createObject("g");
     g->addComponent<TicksOnUpdate>();
     g->addComponent<InheritsUpdate>();
@@ -110,7 +105,7 @@ TEST(Lifecycle, EachPhaseReachesEveryClassWithThatCallback) {
 }
 
 TEST(Lifecycle, ComponentOnInactiveObjectWakesOnFirstActivation) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* parent = e.createObject("parent");
     parent->setActive(false);
     GameObject* child = e.createObject("child", parent);
@@ -122,7 +117,7 @@ TEST(Lifecycle, ComponentOnInactiveObjectWakesOnFirstActivation) {
 }
 
 TEST(Destruction, TakesEffectAtEndOfFrameAndEmptiesHandles) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* g = e.createObject("doomed");
     GameObject* child = e.createObject("child", g);
     Probe* p = child->addComponent<Probe>();
@@ -152,7 +147,7 @@ TEST(Destruction, TakesEffectAtEndOfFrameAndEmptiesHandles) {
 }
 
 TEST(Destruction, DelayedOnGameClockAndSingleComponent) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* g = e.createObject("later");
     Probe* p = g->addComponent<Probe>();
     ObjectRef ref = g->ref();
@@ -165,17 +160,17 @@ TEST(Destruction, DelayedOnGameClockAndSingleComponent) {
 
     e.destroy(g, 1.0f);
     e.time().timeScale = 0;
-    for (int i = 0; i < 120; ++i) e.frame(1 / 60.f);
+    support::frames(e, 120);
     EXPECT_TRUE(ref);  // paused: the delay does not run
     e.time().timeScale = 1;
-    for (int i = 0; i < 55; ++i) e.frame(1 / 60.f);
+    support::frames(e, 55);
     EXPECT_TRUE(ref);
-    for (int i = 0; i < 10; ++i) e.frame(1 / 60.f);
+    support::frames(e, 10);
     EXPECT_FALSE(ref);
 }
 
 TEST(Templates, CopiesRemapInternalReferencesAndKeepOutsideOnes) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* outside = e.createObject("outside");
     GameObject* tpl = e.createTemplate("Car");
     GameObject* wheel = e.createObject("wheel", tpl);
@@ -208,7 +203,7 @@ TEST(Templates, CopiesRemapInternalReferencesAndKeepOutsideOnes) {
 
 // A destroyed copy's memory becomes the template's next copy: it must be a copy like any other.
 TEST(Templates, ANewCopyMadeFromADestroyedOneIsAFreshCopy) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* tpl = e.createTemplate("Car");
     GameObject* wheel = e.createObject("wheel", tpl);
     Probe* rootProbe = tpl->addComponent<Probe>();
@@ -258,7 +253,7 @@ TEST(Templates, ANewCopyMadeFromADestroyedOneIsAFreshCopy) {
 }
 
 TEST(Walk, DepthFirstWithActiveOnlySkippingSubtrees) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* a = e.createObject("a");
     GameObject* b = e.createObject("b", a);
     e.createObject("c", b);
@@ -276,32 +271,32 @@ TEST(Walk, DepthFirstWithActiveOnlySkippingSubtrees) {
 }
 
 TEST(Schedules, RunOnGameClockHoldAtTimeScaleZeroAndCancelByName) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Probe* p = e.createObject("s")->addComponent<Probe>();
     p->invokeRepeating("tick", 0.5f, 0.25f);
     p->invoke("other", 0.3f);
-    for (int i = 0; i < 29; ++i) e.frame(1 / 60.f);  // t = 0.483
+    support::frames(e, 29);  // t = 0.483
     EXPECT_EQ(p->ticks, 0);
     e.frame(1 / 60.f);  // 0.5
     EXPECT_EQ(p->ticks, 1);
     EXPECT_EQ(std::count(journal(e).begin(), journal(e).end(), "probe:other"), 1);
 
     e.time().timeScale = 0;
-    for (int i = 0; i < 300; ++i) e.frame(1 / 60.f);
+    support::frames(e, 300);
     EXPECT_EQ(p->ticks, 1);
 
     e.time().timeScale = 1;
-    for (int i = 0; i < 60; ++i) e.frame(1 / 60.f);  // one more second: four more ticks
+    support::frames(e, 60);  // one more second: four more ticks
     EXPECT_EQ(p->ticks, 5);
     EXPECT_TRUE(p->isInvoking("tick"));
     p->cancelInvoke("tick");
     EXPECT_FALSE(p->isInvoking("tick"));
-    for (int i = 0; i < 60; ++i) e.frame(1 / 60.f);
+    support::frames(e, 60);
     EXPECT_EQ(p->ticks, 5);
 }
 
 TEST(Schedules, UnknownNamesFailLoudlyAndMessagesNeedNoReceiver) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* g = e.createObject("m");
     Probe* p = g->addComponent<Probe>();
     EXPECT_THROW(p->invoke("tikc", 1), ProgrammerError);
@@ -339,7 +334,7 @@ public:
 }  // namespace
 
 TEST(Events, SnapshotRaiseCallsEveryHandlerOfTheSnapshot) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Event& ev = e.statics<TestEvents>().ended;
     ev.raise();  // no handlers: nothing happens
 
@@ -359,7 +354,7 @@ TEST(Events, SnapshotRaiseCallsEveryHandlerOfTheSnapshot) {
 }
 
 TEST(Events, RemoveDeletesTheLastEqualHandlerOnly) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Event ev;
     auto* a = e.createObject("a")->addComponent<Listener>();
     a->label = "a";
@@ -395,17 +390,17 @@ TEST(FixedSteps, CountFollowsScaledTimeAndIsCappedPerFrame) {
         {0.3f, 1, 1, 8},  // 15 steps due, capped
     };
     for (const Case& c : cases) {
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         auto* s = e.createObject("s")->addComponent<StepCounter>();
         e.time().timeScale = c.scale;
-        for (int i = 0; i < c.frames; ++i) e.frame(c.frame);
+        support::frames(e, c.frames, c.frame);
         EXPECT_EQ(s->fixed, c.expectedSteps) << "frame " << c.frame << " scale " << c.scale;
         EXPECT_EQ(s->updates, c.frames);  // updates run whatever the time scale
     }
 }
 
 TEST(Scenes, LoadByNameInAnyCaseReplacesSceneButKeepsSurvivors) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     int built = 0;
     e.registerScene("Splash", 0, [&](Engine& en) { en.createObject("logo")->addComponent<Probe>()->label = "logo"; ++built; });
     e.registerScene("MainMenu", 1, [&](Engine& en) {
@@ -442,7 +437,7 @@ TEST(Scenes, LoadByNameInAnyCaseReplacesSceneButKeepsSurvivors) {
 // A click action that names no method of its target fails the scene's load, also on a panel that
 // is not shown yet; a good one loads.
 TEST(Scenes, AClickActionNamingNoMethodFailsTheLoad) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     auto menu = [](const char* method) {
         return [method](Engine& en) {
             GameObject* target = en.createObject("menu");
@@ -467,7 +462,7 @@ TEST(Scenes, AClickActionNamingNoMethodFailsTheLoad) {
 }
 
 TEST(Scenes, AsyncLoadCompletesAFrameLater) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     e.registerScene("a", 0, [](Engine&) {});
     e.registerScene("b", 1, [](Engine& en) { en.createObject("b-object"); });
     e.loadScene(0);
@@ -483,7 +478,7 @@ TEST(Scenes, AsyncLoadCompletesAFrameLater) {
 }
 
 TEST(Resources, BuiltOnceByPathAndUnknownPathsLogOneLine) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     int builds = 0;
     e.registerResource("KXHUD/CustomPopup", [&](Engine& en) { ++builds; return ObjectRef(en.createTemplate("CustomPopup")); });
     GameObject* a = e.loadResource("KXHUD/CustomPopup");
@@ -496,7 +491,7 @@ TEST(Resources, BuiltOnceByPathAndUnknownPathsLogOneLine) {
 }
 
 TEST(Shutdown, QuitThenDestroyEveryLiveComponent) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     e.createObject("q")->addComponent<Probe>();
     journal(e).clear();
     e.shutdown();
@@ -511,7 +506,7 @@ public:
 }  // namespace
 
 TEST(PersistentSingletonTest, CreatedOnFirstUseNamedAfterTypeAndGoneAfterDestroy) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     EXPECT_TRUE(PersistentSingleton<Manager>::IsDestroyed(e));
     Manager* m = PersistentSingleton<Manager>::Instance(e);
     ASSERT_NE(m, nullptr);
@@ -520,7 +515,7 @@ TEST(PersistentSingletonTest, CreatedOnFirstUseNamedAfterTypeAndGoneAfterDestroy
     EXPECT_TRUE(PersistentSingleton<Manager>::HasInstance(e));
 
     // Another engine is another process: its own instance.
-    Engine other = makeEngine();
+    Engine other = support::quietEngine();
     EXPECT_NE(PersistentSingleton<Manager>::Instance(other), m);
 
     e.destroy(&m->gameObject());
@@ -530,13 +525,13 @@ TEST(PersistentSingletonTest, CreatedOnFirstUseNamedAfterTypeAndGoneAfterDestroy
 }
 
 TEST(PersistentSingletonTest, FindsAnExistingActiveInstanceFirst) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Manager* placed = e.createObject("placed")->addComponent<Manager>();
     EXPECT_EQ(PersistentSingleton<Manager>::Instance(e), placed);
 }
 
 TEST(Transforms, EulerOrderAndOwnAxisMoves) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* g = e.createObject("t");
     g->transform().setEulerAngles({0, 90, 0});
     const Vec3 f = g->transform().forward();
@@ -563,7 +558,7 @@ TEST(Transforms, EulerOrderAndOwnAxisMoves) {
 
 // The kept world matrix must follow every change up the chain, and reparenting.
 TEST(Transforms, KeptWorldMatrixFollowsEveryChangeUpTheChain) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* top = e.createObject("top");
     GameObject* mid = e.createObject("mid", top);
     GameObject* leaf = e.createObject("leaf", mid);

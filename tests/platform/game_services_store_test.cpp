@@ -205,7 +205,7 @@ TEST_F(GameServicesStoreTest, AnotherProgramsWriteLockCostsNoFrameAndDropsNoScor
         EXPECT_EQ(stored(folder / "settings.db", "alice").score("board 3"), -1);
 
         lock.release();
-        for (int frame = 0; frame < 2 * GameServicesStore::kRetryFrames; ++frame) p.e.frame(kFrame);
+        support::frames(p.e, 2 * GameServicesStore::kRetryFrames);
         const Stored s = stored(folder / "settings.db", "alice");
         for (int i = 0; i < 15; ++i) EXPECT_EQ(s.scores.count("board " + std::to_string(i)), 1u) << i;
         EXPECT_EQ(s.score("board 14"), 114);
@@ -277,7 +277,7 @@ TEST_F(GameServicesStoreTest, OnAReadOnlyFolderScoresAreKeptSaidSoAndWrittenLate
     EXPECT_EQ(linesStartingWith(p.e.log(), "game services: cannot save to"), 1u);
 
     fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
-    for (int frame = 0; frame < 2 * GameServicesStore::kRetryFrames; ++frame) p.e.frame(kFrame);
+    support::frames(p.e, 2 * GameServicesStore::kRetryFrames);
     const Stored s = stored(db(), "alice");
     EXPECT_EQ(s.score("highway"), 250);
     EXPECT_EQ(s.unlocked, std::set<std::string>{"read only"});
@@ -305,14 +305,14 @@ TEST_F(GameServicesStoreTest, TheDatabaseRemovedDuringTheRunTakesNoScoreWithIt) 
         }
         const ServiceResult after = p.submit("city", 90);
         EXPECT_TRUE(after.success || after.error.message == "Kept on this device") << after.error.fullMessage;
-        for (int frame = 0; frame < 2 * GameServicesStore::kRetryFrames; ++frame) p.e.frame(kFrame);
+        support::frames(p.e, 2 * GameServicesStore::kRetryFrames);
         const Stored s = stored(folder / "settings.db", "alice");
         EXPECT_EQ(s.scores, (std::map<std::string, int64_t>{{"highway", 500}, {"city", 90}}));
         EXPECT_EQ(s.unlocked, std::set<std::string>{"first.crash"});
         EXPECT_EQ(p.read("highway").score.value, 500);
         EXPECT_EQ(linesStartingWith(p.e.log(), "game services: "), 1u);  // the move, in one line
         p.e.settings().addInt("TotalCoins", 1);
-        for (int frame = 0; frame < 2 * Settings::kRetryFrames; ++frame) p.e.frame(kFrame);
+        support::frames(p.e, 2 * Settings::kRetryFrames);
         EXPECT_EQ(stored(folder / "settings.db", "alice").scores.size(), 2u);  // the settings left them there
     }
 }
@@ -352,7 +352,7 @@ TEST_F(GameServicesStoreTest, AStaleReadOnlyShmDoesNotKeepARepairedDatabaseReadO
             EXPECT_EQ(p.submit("highway", 200).error.message, "Kept on this device");
             EXPECT_EQ(p.read("highway").score.value, 200);
             fs::permissions(c.databasePath, fs::perms::owner_write, fs::perm_options::add);
-            for (int frame = 0; frame < 2 * GameServicesStore::kRetryFrames; ++frame) p.e.frame(kFrame);
+            support::frames(p.e, 2 * GameServicesStore::kRetryFrames);
             EXPECT_EQ(stored(c.databasePath, "alice").score("highway"), 200);
             EXPECT_TRUE(p.submit("city", 5).success);
         } else {

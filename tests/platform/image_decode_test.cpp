@@ -11,7 +11,7 @@
 
 #include "platform/engine/render.h"
 #include "platform/net/image_decode.h"
-#include "test_jpeg.h"
+#include "support/test_jpeg.h"
 
 using namespace vl;
 
@@ -102,9 +102,9 @@ TEST(ImageDecode, JpegsWithinTheBoundsDecode) {
         std::string bytes;
         int side;
     } cases[] = {
-        {"baseline", jpegtest::greyJpeg(16, 8, 0, false), 16},
-        {"progressive, ten scans", jpegtest::greyJpeg(24, 24, 9), 24},
-        {"progressive, as many scans as allowed", jpegtest::greyJpeg(1024, 1024, kMaxJpegScans - 1), 1024},
+        {"baseline", support::greyJpeg(16, 8, 0, false), 16},
+        {"progressive, ten scans", support::greyJpeg(24, 24, 9), 24},
+        {"progressive, as many scans as allowed", support::greyJpeg(1024, 1024, kMaxJpegScans - 1), 1024},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -114,7 +114,7 @@ TEST(ImageDecode, JpegsWithinTheBoundsDecode) {
         EXPECT_EQ(t->rgba[0], 128) << c.name;  // every coefficient zero: mid grey
     }
     // Segments are skipped by their length: scan markers inside a comment are no scans.
-    std::string commented = jpegtest::greyJpeg(8, 8, kMaxJpegScans - 1);
+    std::string commented = support::greyJpeg(8, 8, kMaxJpegScans - 1);
     std::string fakeScans;
     for (int i = 0; i < 200; ++i) fakeScans += std::string("\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00", 10);
     commented.insert(2, std::string("\xff\xfe", 2) + char((fakeScans.size() + 2) >> 8) +
@@ -124,12 +124,12 @@ TEST(ImageDecode, JpegsWithinTheBoundsDecode) {
 }
 
 TEST(ImageDecode, JpegsThatWouldCostTooMuchAreRefusedWithAReason) {
-    const std::string good = jpegtest::greyJpeg(64, 64, 9);
+    const std::string good = support::greyJpeg(64, 64, 9);
     std::string manySegments = good;
     for (int i = 0; i < 2000; ++i) manySegments.insert(2, std::string("\xff\xfe\x00\x03x", 5));
     // Entropy-coded data after each scan header, with stuffed bytes, restart markers and fill
     // bytes in it: the scans are still counted.
-    std::string stuffed = jpegtest::greyJpeg(64, 64, kMaxJpegScans);
+    std::string stuffed = support::greyJpeg(64, 64, kMaxJpegScans);
     const std::string scan("\xff\xda\x00\x08\x01\x01\x00\x01\x3f\x00", 10);
     for (size_t at = stuffed.find(scan); at != std::string::npos; at = stuffed.find(scan, at + 1))
         stuffed.insert(at + scan.size(), std::string("\x12\xff\x00\x34\xff\xd3\x56\xff\xff", 9));
@@ -139,13 +139,13 @@ TEST(ImageDecode, JpegsThatWouldCostTooMuchAreRefusedWithAReason) {
         std::string reason;
     } cases[] = {
         // Valid files the decoder would spend seconds on: a pass over the whole image per scan.
-        {"5,000 progressive scans", jpegtest::greyJpeg(1024, 1024, 5000), "JPEG of more than 64 scans"},
-        {"one scan too many", jpegtest::greyJpeg(32, 32, kMaxJpegScans), "JPEG of more than 64 scans"},
+        {"5,000 progressive scans", support::greyJpeg(1024, 1024, 5000), "JPEG of more than 64 scans"},
+        {"one scan too many", support::greyJpeg(32, 32, kMaxJpegScans), "JPEG of more than 64 scans"},
         {"one too many, with data", stuffed, "JPEG of more than 64 scans"},
-        {"a baseline JPEG with 40 scans", jpegtest::greyJpeg(1024, 1024, 39, false), "JPEG of more than 4 scans"},
+        {"a baseline JPEG with 40 scans", support::greyJpeg(1024, 1024, 39, false), "JPEG of more than 4 scans"},
         {"2,000 comments", manySegments, "JPEG of more than 1024 segments"},
-        {"wider than allowed", jpegtest::greyJpeg(2000, 8, 1), "image of 2000x8 pixels, more than 1024 on a side"},
-        {"no height", jpegtest::greyJpeg(8, 0, 1), "image of 8x0 pixels, more than 1024 on a side"},
+        {"wider than allowed", support::greyJpeg(2000, 8, 1), "image of 2000x8 pixels, more than 1024 on a side"},
+        {"no height", support::greyJpeg(8, 0, 1), "image of 8x0 pixels, more than 1024 on a side"},
         {"cut inside a table", good.substr(0, 30), "JPEG segment runs past the end of the image"},
         {"a segment longer than the file", good.substr(0, 2) + std::string("\xff\xe1\x7f\xff", 4) + good.substr(2),
          "JPEG segment runs past the end of the image"},

@@ -13,12 +13,13 @@
 #include "platform/engine/engine.h"
 #include "platform/local/local_game_services.h"
 #include "platform/engine/ui.h"
+#include "support/engine_fixture.h"
 
 namespace vl::testing {
 
 namespace fs = std::filesystem;
 
-constexpr float kFrame = 1 / 60.f;
+using support::kFrame;
 
 struct Outcome {
     int calls = 0;
@@ -51,23 +52,13 @@ inline fs::path freshDir() {
 // A game "process": an engine on the data folder with a local client for one player.
 struct Process {
     explicit Process(const fs::path& dir, std::string player = "alice", LocalGameServicesConfig c = {})
-        : e(options(dir)), client(e, withPlayer(std::move(c), std::move(player))) {}
-    static EngineOptions options(const fs::path& dir) {
-        EngineOptions o;
-        o.logToStderr = false;
-        o.dataDir = dir.string();
-        return o;
-    }
+        : e(support::quietOptions(0, dir.string())), client(e, withPlayer(std::move(c), std::move(player))) {}
     static LocalGameServicesConfig withPlayer(LocalGameServicesConfig c, std::string player) {
         c.playerName = std::move(player);
         return c;
     }
     // Frames until the outcome has come (at most 5 s); the real time it took.
-    double wait(const Outcome& o) {
-        const double start = e.time().unscaledTime;
-        while (o.calls == 0 && e.time().unscaledTime - start < 5) e.frame(kFrame);
-        return e.time().unscaledTime - start;
-    }
+    double wait(const Outcome& o) { return support::framesUntil(e, [&o] { return o.calls > 0; }, 5); }
     bool signIn() {
         Outcome o;
         client.signIn(o.handler());

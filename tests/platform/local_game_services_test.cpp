@@ -120,7 +120,7 @@ TEST_F(LocalGameServicesTest, TheLeaderboardScreenListsEntriesAndClosesWithTheBu
         p.client.showLeaderboards(second.handler());
         p.wait(second);
         EXPECT_EQ(second.result.error.message, "Busy");
-        for (int i = 0; i < 30; ++i) p.e.frame(kFrame);
+        support::frames(p.e, 30);
         EXPECT_EQ(closed.calls, 0);  // open until the player closes it
         if (byKey) {
             p.e.input().setKey(Key::Escape, true);

@@ -9,6 +9,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/physics.h"
+#include "support/engine_fixture.h"
 
 using namespace vl;
 
@@ -50,12 +51,6 @@ private:
     }
 };
 
-Engine makeEngine() {
-    EngineOptions o;
-    o.logToStderr = false;
-    return Engine(o);
-}
-
 std::vector<Heard>& events(Engine& e) { return e.statics<Journal>().events; }
 
 size_t countFor(Engine& e, const std::string& receiver) {
@@ -87,9 +82,7 @@ Rigidbody* addBody(GameObject* g, bool kinematic = false, int constraints = kFre
     return b;
 }
 
-void frames(Engine& e, int n) {
-    for (int i = 0; i < n; ++i) e.frame(0.02f);
-}
+constexpr float kStep = 0.02f;  // a frame of one fixed step
 
 }  // namespace
 
@@ -103,11 +96,11 @@ TEST(PhysicsEvents, BeginOncePerTouchingPairOnBothSidesAndAgainAfterSeparating) 
     // A dynamic body is pushed out of the solid wall and must keep touching it while it rests there.
     for (const Case& k : {Case{true, false}, Case{false, true}, Case{false, false}}) {
         SCOPED_TRACE(testing::Message() << "trigger " << k.trigger << " kinematic " << k.kinematic);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         GameObject* mover = box(e, "mover", {});
         addBody(mover, k.kinematic);
         box(e, "wall", {{0.9f, 0, 0}, {1, 1, 1}, k.trigger});
-        frames(e, 5);
+        support::frames(e, 5, kStep);
         const std::string kind = k.trigger ? "trigger" : "collision";
         ASSERT_EQ(events(e).size(), 2u);
         for (const Heard& ev : events(e)) {
@@ -120,10 +113,10 @@ TEST(PhysicsEvents, BeginOncePerTouchingPairOnBothSidesAndAgainAfterSeparating) 
             }
         }
         mover->transform().setPosition({-5, 0, 0});
-        frames(e, 2);
+        support::frames(e, 2, kStep);
         EXPECT_EQ(events(e).size(), 2u);
         mover->transform().setPosition({0, 0, 0});
-        frames(e, 3);
+        support::frames(e, 3, kStep);
         EXPECT_EQ(countFor(e, "mover"), 2u);
         EXPECT_EQ(countFor(e, "wall"), 2u);
     }
@@ -143,18 +136,18 @@ TEST(PhysicsEvents, APairNeedsABodyOnEitherSide) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.bodyA << k.bodyB << k.trigger);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         GameObject* a = box(e, "a", {});
         GameObject* b = box(e, "b", {{0.5f, 0, 0}, {1, 1, 1}, k.trigger});
         if (k.bodyA) addBody(a, false, kFreezeAll);
         if (k.bodyB) addBody(b, false, kFreezeAll);
-        frames(e, 3);
+        support::frames(e, 3, kStep);
         EXPECT_EQ(events(e).size(), k.expected);
     }
 }
 
 TEST(PhysicsEvents, ChildColliderReportsToItsOwnObjectAndItsBodysObject) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     // A dynamic car with its own solid box and a trigger sensor on a child that overlaps it: the
     // two colliders of one body neither report nor push each other.
     GameObject* car = box(e, "car", {});
@@ -165,7 +158,7 @@ TEST(PhysicsEvents, ChildColliderReportsToItsOwnObjectAndItsBodysObject) {
     GameObject* sensor = box(e, "sensor", {{0, 0, 0}, {1, 1, 1}, true}, car);
     sensor->transform().setLocalPosition({0.8f, 0, 0});
     box(e, "coin", {{3, 0, 0}, {1, 1, 1}});
-    frames(e, 3);
+    support::frames(e, 3, kStep);
     ASSERT_EQ(events(e).size(), 3u);
     EXPECT_EQ(countFor(e, "car"), 1u);
     EXPECT_EQ(countFor(e, "sensor"), 1u);
@@ -177,13 +170,13 @@ TEST(PhysicsEvents, ChildColliderReportsToItsOwnObjectAndItsBodysObject) {
 }
 
 TEST(PhysicsEvents, ResizedBoxTouchesFromTheNextStep) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     addBody(box(e, "car", {{0, 0, 0}, {1, 1, 1}, true}), true);
     GameObject* coin = box(e, "coin", {{4, 0, 0}});
-    frames(e, 2);
+    support::frames(e, 2, kStep);
     EXPECT_TRUE(events(e).empty());
     coin->getComponent<BoxCollider>()->setSize({9, 9, 9});
-    frames(e, 1);
+    support::frames(e, 1, kStep);
     EXPECT_EQ(countFor(e, "car"), 1u);
     EXPECT_EQ(countFor(e, "coin"), 1u);
 }
@@ -192,37 +185,37 @@ TEST(PhysicsEvents, ADestroyedColliderGetsNoFurtherEvents) {
     {
         // The first receiver removes the other side's collider: this contact still reaches both
         // sides, but that collider makes no later contact.
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         GameObject* a = box(e, "a", {});
         addBody(a, true);
         a->addComponent<Probe>();  // a second receiver on the same object, after the destroyer
         GameObject* b = box(e, "b", {{0.5f, 0, 0}, {1, 1, 1}, true});
         a->getComponent<Probe>()->destroyOnEnter = b->getComponent<BoxCollider>();
-        frames(e, 3);
+        support::frames(e, 3, kStep);
         EXPECT_EQ(countFor(e, "a"), 2u);
         EXPECT_EQ(countFor(e, "b"), 1u);
         EXPECT_EQ(e.physics().colliderCount(), 1u);
         b->addComponent<BoxCollider>();  // a fresh collider on the same object begins anew
-        frames(e, 2);
+        support::frames(e, 2, kStep);
         EXPECT_EQ(countFor(e, "b"), 2u);
     }
     {
         // The mover touches x and y in the same step; its handler for x removes y's collider,
         // so the pair with y, already found in that step, is never delivered.
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         GameObject* mover = box(e, "mover", {});
         addBody(mover, true);
         box(e, "x", {{0.5f, 0, 0}, {1, 1, 1}, true});
         GameObject* y = box(e, "y", {{-0.5f, 0, 0}, {1, 1, 1}, true});
         mover->getComponent<Probe>()->destroyOnEnter = y->getComponent<BoxCollider>();
-        frames(e, 3);
+        support::frames(e, 3, kStep);
         EXPECT_EQ(countFor(e, "mover"), 1u);
         EXPECT_EQ(countFor(e, "x"), 1u);
         EXPECT_EQ(countFor(e, "y"), 0u);
     }
     {
         // An object destroyed between steps leaves the world at once.
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         addBody(box(e, "mover", {}), true);
         GameObject* gone = box(e, "gone", {{0.5f, 0, 0}});
         EXPECT_EQ(e.physics().colliderCount(), 2u);
@@ -234,22 +227,22 @@ TEST(PhysicsEvents, ADestroyedColliderGetsNoFurtherEvents) {
 }
 
 TEST(PhysicsEvents, AReactivatedColliderBeginsTouchingAnew) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     addBody(box(e, "mover", {}), true);
     GameObject* wall = box(e, "wall", {{0.5f, 0, 0}});
-    frames(e, 2);
+    support::frames(e, 2, kStep);
     EXPECT_EQ(countFor(e, "wall"), 1u);
     // Off and on again between two steps.
     wall->setActive(false);
     wall->setActive(true);
-    frames(e, 2);
+    support::frames(e, 2, kStep);
     EXPECT_EQ(countFor(e, "wall"), 2u);
     // Off for a step: out of the world, no events; back on: a new begin.
     wall->setActive(false);
     EXPECT_EQ(e.physics().colliderCount(), 1u);
-    frames(e, 2);
+    support::frames(e, 2, kStep);
     wall->setActive(true);
-    frames(e, 2);
+    support::frames(e, 2, kStep);
     EXPECT_EQ(countFor(e, "wall"), 3u);
     EXPECT_EQ(countFor(e, "mover"), 3u);
 }
@@ -279,7 +272,7 @@ TEST(PhysicsMotion, ForcesByModeGravityFreezesAndKinematic) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         GameObject* g = e.createObject("body");
         g->transform().setPosition({1, 2, 3});
         Rigidbody* b = addBody(g, k.kinematic, k.constraints);
@@ -302,7 +295,7 @@ TEST(PhysicsMotion, DynamicBodyDrivenIntoAWallStopsAtItsFaceAndSlidesAlong) {
     // Far down the road a float's step is near a millimetre; sliding must stay one contact there too.
     for (const float road : {0.0f, 20000.0f}) {
         SCOPED_TRACE(road);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         GameObject* car = box(e, "car", {{0, 0, road}});
         Rigidbody* b = addBody(car);
         b->velocity = {1, 0, 10};
@@ -341,11 +334,11 @@ TEST(PhysicsMotion, PushOutRespectsFrozenAxesAndIgnoresTriggers) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         GameObject* g = box(e, "body", {start});
         Rigidbody* b = addBody(g, k.kinematic, k.constraints);
         box(e, "block", {{0, 0, 0}, {1, 4, 4}, k.trigger});
-        frames(e, 3);
+        support::frames(e, 3, kStep);
         const Vec3 p = b->position();
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], k.expected[i], 2e-3f) << "axis " << i;
     }
@@ -392,7 +385,7 @@ TEST(PhysicsRaycast, NearestHitWithinLengthOnTheMaskedLayersOfActiveObjects) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         k.build(e);
         RaycastHit hit;
         const bool got = e.physics().raycast({{0, 0, 0}, {0, 0, 1}}, 10, hit, k.mask);
@@ -412,7 +405,7 @@ TEST(PhysicsRaycast, NearestHitWithinLengthOnTheMaskedLayersOfActiveObjects) {
 }
 
 TEST(PhysicsRaycast, WorldBoundsFollowScaleRotationAndCentre) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* g = e.createObject("g");
     g->transform().setPosition({1, 2, 3});
     g->transform().setLocalScale({2, 1, 1});

@@ -9,6 +9,7 @@
 
 #include "platform/backends/null/null_backends.h"
 #include "platform/engine/engine.h"
+#include "support/engine_fixture.h"
 
 using namespace vl;
 
@@ -28,12 +29,6 @@ public:
         engine().statics<InvisibleJournal>().entries.push_back(label);
     }
 };
-
-Engine makeEngine() {
-    EngineOptions o;
-    o.logToStderr = false;
-    return Engine(o);
-}
 
 std::shared_ptr<Mesh> unitCube() {
     auto m = std::make_shared<Mesh>();
@@ -60,16 +55,14 @@ Watcher* addWatchedCube(Engine& e, const std::string& name, Vec3 position, GameO
     return w;
 }
 
-void frames(Engine& e, int n = 1) {
-    for (int i = 0; i < n; ++i) e.frame(1 / 60.f);
-}
+using support::frames;
 
 }  // namespace
 
 // ---- visibility ---------------------------------------------------------------------------------
 
 TEST(Visibility, LeavingTheOnlyCameraRaisesExactlyOnceOnEachLiveComponent) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     addCamera(e, "cam", {0, 0, 0});
     Watcher* w = addWatchedCube(e, "car", {0, 0, 10});
     GameObject& car = w->gameObject();
@@ -78,7 +71,7 @@ TEST(Visibility, LeavingTheOnlyCameraRaisesExactlyOnceOnEachLiveComponent) {
     off->setEnabled(false);
     auto* d = car.getComponent<Drawable>();
 
-    frames(e);
+    frames(e, 1);
     EXPECT_TRUE(d->isVisible());
     car.transform().setPosition({0, 0, -10});  // behind the camera
     frames(e, 4);
@@ -88,7 +81,7 @@ TEST(Visibility, LeavingTheOnlyCameraRaisesExactlyOnceOnEachLiveComponent) {
     EXPECT_EQ(off->invisible, 0);
 
     car.transform().setPosition({0, 0, 10});
-    frames(e);
+    frames(e, 1);
     EXPECT_TRUE(d->isVisible());
     car.transform().setPosition({50, 0, 10});  // far off to the side
     frames(e, 2);
@@ -98,14 +91,14 @@ TEST(Visibility, LeavingTheOnlyCameraRaisesExactlyOnceOnEachLiveComponent) {
 // The pass looks only at drawables someone listens to; the others answer when asked, and one
 // that gains a listener later still raises when it leaves the view.
 TEST(Visibility, UnwatchedDrawablesAnswerWhenAskedAndALateListenerStillHears) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Camera* cam = addCamera(e, "cam", {0, 0, 0});
     GameObject* g = e.createObject("plain");
     g->transform().setPosition({0, 0, 10});
     auto* d = g->addComponent<Drawable>();
     d->mesh = unitCube();
     EXPECT_FALSE(d->isVisible());  // no pass since it became live
-    frames(e);
+    frames(e, 1);
     EXPECT_TRUE(d->isVisible());
     cam->cullingMask = 0;  // the latest pass's cameras count, not today's settings
     EXPECT_TRUE(d->isVisible());
@@ -113,17 +106,17 @@ TEST(Visibility, UnwatchedDrawablesAnswerWhenAskedAndALateListenerStillHears) {
     g->transform().setPosition({0, 0, -10});
     EXPECT_FALSE(d->isVisible());
     g->transform().setPosition({0, 0, 10});
-    frames(e);
+    frames(e, 1);
 
     Watcher* late = g->addComponent<Watcher>();
     g->transform().setPosition({0, 0, -10});
-    frames(e);
+    frames(e, 1);
     EXPECT_EQ(late->invisible, 1);
     EXPECT_FALSE(d->isVisible());
 }
 
 TEST(Visibility, LayerOutsideEveryMaskIsNeverVisibleAndNeverSeenNeverRaises) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Camera* cam = addCamera(e, "cam", {0, 0, 0});
     cam->cullingMask = ~(1 << 9);
     Watcher* masked = addWatchedCube(e, "masked", {0, 0, 10});
@@ -139,47 +132,47 @@ TEST(Visibility, LayerOutsideEveryMaskIsNeverVisibleAndNeverSeenNeverRaises) {
     for (Watcher* w : {masked, behind, seen}) w->gameObject().transform().setPosition({0, 0, -500});
     frames(e, 2);
     behind->gameObject().setActive(false);
-    frames(e);
+    frames(e, 1);
     EXPECT_EQ(masked->invisible, 0);
     EXPECT_EQ(behind->invisible, 0);
     EXPECT_EQ(seen->invisible, 1);
 }
 
 TEST(Visibility, TwoCamerasTheDrawableIsInvisibleOnlyWhenNeitherSeesIt) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     addCamera(e, "front", {0, 0, 0});
     Camera* back = addCamera(e, "back", {0, 0, 0}, {0, 180, 0});
     Watcher* w = addWatchedCube(e, "car", {0, 0, 10});
     Transform& t = w->gameObject().transform();
 
-    frames(e);
+    frames(e, 1);
     t.setPosition({0, 0, -10});  // out of "front", into "back"
     frames(e, 2);
     EXPECT_TRUE(w->gameObject().getComponent<Drawable>()->isVisible());
     EXPECT_EQ(w->invisible, 0);
 
     t.setPosition({0, 0, 2000});  // beyond front's far plane, behind back
-    frames(e);
+    frames(e, 1);
     EXPECT_EQ(w->invisible, 1);
 
     t.setPosition({0, 0, -10});
-    frames(e);
+    frames(e, 1);
     back->setEnabled(false);  // the only camera that saw it goes
-    frames(e);
+    frames(e, 1);
     EXPECT_EQ(w->invisible, 2);
 }
 
 TEST(Visibility, SeveralLeavingInOneFrameAreRaisedInCreationOrder) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     addCamera(e, "cam", {0, 0, 0});
     std::vector<Watcher*> ws;
     for (const char* name : {"a", "b", "c"}) ws.push_back(addWatchedCube(e, name, {0, 0, 10}));
     // Re-enabling "a" puts it last among the live drawables; creation order must still hold.
     ws[0]->gameObject().getComponent<Drawable>()->setEnabled(false);
     ws[0]->gameObject().getComponent<Drawable>()->setEnabled(true);
-    frames(e);
+    frames(e, 1);
     for (Watcher* w : ws) w->gameObject().transform().setPosition({0, 0, -10});
-    frames(e);
+    frames(e, 1);
     EXPECT_EQ(e.statics<InvisibleJournal>().entries, (std::vector<std::string>{"a", "b", "c"}));
 }
 
@@ -199,11 +192,11 @@ TEST(Visibility, DisablingOrDeactivatingWhileVisibleRaisesButDestroyingDoesNot) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         addCamera(e, "cam", {0, 0, 0});
         GameObject* parent = e.createObject("parent");
         Watcher* w = addWatchedCube(e, "car", {0, 0, 10}, parent);
-        frames(e);
+        frames(e, 1);
         c.act(e, *parent, w->gameObject());
         EXPECT_EQ(w->invisible, c.expected);
         frames(e, 2);
@@ -217,16 +210,16 @@ TEST(Visibility, DisablingOrDeactivatingWhileVisibleRaisesButDestroyingDoesNot) 
     }
 
     // Not visible when deactivated: nothing to raise.
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     addCamera(e, "cam", {0, 0, 0});
     Watcher* w = addWatchedCube(e, "car", {0, 0, -10});
-    frames(e);
+    frames(e, 1);
     w->gameObject().setActive(false);
     EXPECT_EQ(w->invisible, 0);
 }
 
 TEST(Visibility, WorldBoundsBoxTheEightPlacedCornersThroughTheParentChain) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* parent = e.createObject("parent");
     parent->transform().setPosition({10, 0, 0});
     parent->transform().setLocalScale({2, 2, 2});
@@ -257,7 +250,7 @@ TEST(Visibility, WorldBoundsBoxTheEightPlacedCornersThroughTheParentChain) {
 
 TEST(CameraProjection, RayThroughAPixelMapsBackToThatPixel) {
     for (bool ortho : {false, true}) {
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         Camera* cam = addCamera(e, "cam", {3, 2, -5}, {10, 30, 5});
         cam->orthographic = ortho;
         cam->orthographicSize = 4;
@@ -283,7 +276,7 @@ TEST(CameraProjection, RayThroughAPixelMapsBackToThatPixel) {
 }
 
 TEST(CameraProjection, WorldXIsOnTheRightYUpAndTheFieldOfViewIsVertical) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Camera* cam = addCamera(e, "cam", {0, 0, 0});
     const float edge = std::tan(glm::radians(30.0f)) * 10;  // default 60 degrees vertical
     Vec3 s = cam->worldToScreenPoint({0, edge, 10});
@@ -316,7 +309,7 @@ TEST(CameraProjection, WorldXIsOnTheRightYUpAndTheFieldOfViewIsVertical) {
 }
 
 TEST(CameraProjection, SeesBoxAgainstTheViewVolume) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Camera* cam = addCamera(e, "cam", {0, 0, 0});
     cam->farClip = 100;
     struct Case {
@@ -338,7 +331,7 @@ TEST(CameraProjection, SeesBoxAgainstTheViewVolume) {
 }
 
 TEST(RendererRegistry, MainCameraDrawingOrderAndCameraForLayer) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Renderer& r = e.renderer();
     EXPECT_EQ(r.mainCamera(), nullptr);
     EXPECT_EQ(r.cameraForLayer(0), nullptr);
@@ -372,8 +365,8 @@ TEST(RendererRegistry, MainCameraDrawingOrderAndCameraForLayer) {
 }
 
 TEST(RendererRegistry, RenderHandsEachFrameToTheBackend) {
-    Engine e = makeEngine();
-    frames(e);  // no backend: nothing to draw, nothing breaks
+    Engine e = support::quietEngine();
+    frames(e, 1);  // no backend: nothing to draw, nothing breaks
     auto backend = std::make_unique<NullRenderBackend>();
     NullRenderBackend* b = backend.get();
     e.renderer().setBackend(std::move(backend));
@@ -403,7 +396,7 @@ TEST(Materials, UnknownPropertiesReadAsDefaults) {
 }
 
 TEST(Materials, CopiesShareUntilOneAsksForItsOwn) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     auto shared = std::make_shared<Material>();
     shared->name = "paint";
     GameObject* tpl = e.createTemplate("car");
@@ -434,7 +427,7 @@ TEST(Materials, CopiesShareUntilOneAsksForItsOwn) {
 }
 
 TEST(Materials, MissingSlotsNeverCrash) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     GameObject* g = e.createObject("g");
     auto* d = g->addComponent<Drawable>();
     d->sharedMaterials.resize(1);  // an empty slot gets a fresh material of its own

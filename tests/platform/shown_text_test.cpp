@@ -10,17 +10,12 @@
 #include "platform/engine/render.h"
 #include "platform/engine/shown_text.h"
 #include "platform/engine/ui.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 TEST(ShownText, WorldTextFirstThenInterfaceTextAndMissingObjectsSkipped) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     vl::GameObject* both = e.createObject("both");
     auto* world = both->addComponent<vl::TextMesh>();
     auto* ui = both->addComponent<vl::UiText>();
@@ -46,7 +41,7 @@ TEST(ShownText, WorldTextFirstThenInterfaceTextAndMissingObjectsSkipped) {
 }
 
 TEST(ShownText, NumbersArePlainDecimalAndRoundedHalvesGoToEven) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     vl::GameObject* g = e.createObject("label");
     g->addComponent<vl::TextMesh>();
     const vl::ObjectRef r = g->ref();

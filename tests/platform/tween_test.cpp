@@ -13,6 +13,7 @@
 #include "platform/engine/render.h"
 #include "platform/engine/tween.h"
 #include "platform/engine/ui.h"
+#include "support/engine_fixture.h"
 
 using namespace vl;
 
@@ -64,12 +65,6 @@ public:
         engine().tweens().moveTo(gameObject(), Vec3(0, 40, 0), p);
     }
 };
-
-EngineOptions quiet() {
-    EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
 
 TweenParams linear(float time, float delay = 0) {
     TweenParams p;
@@ -130,7 +125,7 @@ TEST(Ease, MatchesThePublishedEquationsAndEndsExactly) {
 // ---- timing -------------------------------------------------------------------------------------
 
 TEST(TweenTiming, MoveWaitsItsDelayThenLandsExactlyAtDelayPlusTime) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* g = e.createObject("mover");
     auto* l = g->addComponent<Listener>();
     g->transform().setPosition({1, 2, 3});
@@ -161,30 +156,30 @@ TEST(TweenTiming, MoveWaitsItsDelayThenLandsExactlyAtDelayPlusTime) {
 }
 
 TEST(TweenTiming, HeldWhileTimeScaleIsZeroOrTheObjectIsInactive) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* g = e.createObject("mover");
     auto* l = g->addComponent<Listener>();
     TweenParams p = linear(1);
     p.onUpdate = "onMoved";
     p.onComplete = "done";
     e.tweens().moveTo(*g, {10, 0, 0}, p);
-    for (int i = 0; i < 3; ++i) e.frame(kDt);
+    support::frames(e, 3, kDt);
     const Vec3 held = g->transform().position();
     ASSERT_EQ(l->count("moved"), 3);
 
     e.time().timeScale = 0;
-    for (int i = 0; i < 10; ++i) e.frame(kDt);
+    support::frames(e, 10, kDt);
     EXPECT_EQ(g->transform().position(), held);
     EXPECT_EQ(l->count("moved"), 3);
     e.time().timeScale = 1;
 
     g->setActive(false);
-    for (int i = 0; i < 10; ++i) e.frame(kDt);
+    support::frames(e, 10, kDt);
     EXPECT_EQ(g->transform().position(), held);
     EXPECT_EQ(e.tweens().count(*g), 1u);
     g->setActive(true);
 
-    for (int i = 0; i < 6; ++i) e.frame(kDt);
+    support::frames(e, 6, kDt);
     EXPECT_EQ(l->count("done"), 0);
     e.frame(kDt);
     EXPECT_EQ(g->transform().position(), Vec3(10, 0, 0));
@@ -192,7 +187,7 @@ TEST(TweenTiming, HeldWhileTimeScaleIsZeroOrTheObjectIsInactive) {
 }
 
 TEST(TweenTiming, LocalSlideStartedInAnUpdateArrivesOneSecondLater) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* parent = e.createObject("canvas");
     parent->transform().setPosition({100, 0, 0});
     GameObject* panel = e.createObject("panel", parent);
@@ -201,7 +196,7 @@ TEST(TweenTiming, LocalSlideStartedInAnUpdateArrivesOneSecondLater) {
 
     e.frame(kDt);  // the slide starts in this frame's update and does not move yet
     EXPECT_EQ(panel->transform().localPosition(), Vec3(0, 80, 0));
-    for (int i = 0; i < 9; ++i) e.frame(kDt);
+    support::frames(e, 9, kDt);
     EXPECT_NE(panel->transform().localPosition(), Vec3(0, 40, 0));
     e.frame(kDt);
     EXPECT_EQ(panel->transform().localPosition(), Vec3(0, 40, 0));
@@ -211,7 +206,7 @@ TEST(TweenTiming, LocalSlideStartedInAnUpdateArrivesOneSecondLater) {
 // ---- replacement and callbacks ------------------------------------------------------------------
 
 TEST(TweenReplace, NewMovementReplacesTheRunningOneOtherKindsKeepRunning) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* g = e.createObject("mover");
     auto* l = g->addComponent<Listener>();
     TweenParams first = linear(1);
@@ -221,7 +216,7 @@ TEST(TweenReplace, NewMovementReplacesTheRunningOneOtherKindsKeepRunning) {
     // A waiting rotation is replaced too.
     e.tweens().rotateTo(*g, {0, 90, 0}, linear(1, 5));
     e.tweens().rotateTo(*g, {0, 30, 0}, linear(0.2f));
-    for (int i = 0; i < 5; ++i) e.frame(kDt);
+    support::frames(e, 5, kDt);
     const Vec3 halfway = g->transform().position();
     EXPECT_GT(halfway.x, 4.0f);
 
@@ -231,19 +226,19 @@ TEST(TweenReplace, NewMovementReplacesTheRunningOneOtherKindsKeepRunning) {
     EXPECT_EQ(e.tweens().count(*g), 2u);  // the new movement and the scale
     e.frame(kDt);
     EXPECT_LT(g->transform().position().x, halfway.x);
-    for (int i = 0; i < 9; ++i) e.frame(kDt);
+    support::frames(e, 9, kDt);
     EXPECT_EQ(g->transform().position(), Vec3(0, 5, 0));
     EXPECT_EQ(g->transform().localScale(), Vec3(3, 3, 3));
     EXPECT_EQ(l->count("done"), 1);
     EXPECT_EQ(l->count("first"), 0);
-    for (int i = 0; i < 60; ++i) e.frame(kDt);
+    support::frames(e, 60, kDt);
     GameObject* placed = e.createObject("placed");
     placed->transform().setEulerAngles({0, 30, 0});
     EXPECT_EQ(g->transform().rotation(), placed->transform().rotation());
 }
 
 TEST(TweenCallbacks, ValueTweenReportsEasedValuesInOrderThenCompletesOnItsTarget) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* panel = e.createObject("panel");
     auto* onPanel = panel->addComponent<Listener>();
     GameObject* other = e.createObject("other");
@@ -257,7 +252,7 @@ TEST(TweenCallbacks, ValueTweenReportsEasedValuesInOrderThenCompletesOnItsTarget
     p.onComplete = "chain";
     p.onCompleteTarget = other;
     e.tweens().valueTo(*panel, 3, 47, p);
-    for (int i = 0; i < 12; ++i) e.frame(kDt);
+    support::frames(e, 12, kDt);
 
     ASSERT_EQ(onPanel->values.size(), 11u);  // from the end of the delay to the end, inclusive
     for (size_t i = 0; i < onPanel->values.size(); ++i)
@@ -269,7 +264,7 @@ TEST(TweenCallbacks, ValueTweenReportsEasedValuesInOrderThenCompletesOnItsTarget
 
     // The tween started by the completion callback runs on the other object from the next frame.
     EXPECT_EQ(e.tweens().count(*other), 1u);
-    for (int i = 0; i < 5; ++i) e.frame(kDt);
+    support::frames(e, 5, kDt);
     ASSERT_EQ(onOther->values.size(), 5u);
     EXPECT_EQ(onOther->values.back(), 200.0f);
     EXPECT_EQ(onOther->calls.back(), "done");
@@ -277,7 +272,7 @@ TEST(TweenCallbacks, ValueTweenReportsEasedValuesInOrderThenCompletesOnItsTarget
 }
 
 TEST(TweenCallbacks, DestroyedObjectEndsSilently) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* listener = e.createObject("listener");
     auto* l = listener->addComponent<Listener>();
     GameObject* doomed = e.createObject("doomed");
@@ -297,7 +292,7 @@ TEST(TweenCallbacks, DestroyedObjectEndsSilently) {
     e.destroy(waiting);
     e.frame(kDt);
     EXPECT_EQ(e.tweens().count(), 0u);
-    for (int i = 0; i < 20; ++i) e.frame(kDt);
+    support::frames(e, 20, kDt);
     EXPECT_EQ(l->count("moved"), 1);
     EXPECT_EQ(l->count("done"), 0);
 }
@@ -305,7 +300,7 @@ TEST(TweenCallbacks, DestroyedObjectEndsSilently) {
 // A callback name that no component of its target registered fails where the tween is started,
 // with the arity that the call will use; good names start the tween.
 TEST(TweenCallbacks, MisspeltOrMismatchedNamesFailWhereTheTweenStarts) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* listener = e.createObject("listener");
     listener->addComponent<Listener>();
     GameObject* plain = e.createObject("plain");
@@ -345,7 +340,7 @@ TEST(TweenCallbacks, MisspeltOrMismatchedNamesFailWhereTheTweenStarts) {
 
 TEST(TweenShapes, ShakeStaysWithinTheDecayingAmountAndReturnsToTheStart) {
     auto run = [](uint64_t seed) {
-        EngineOptions o = quiet();
+        EngineOptions o = support::quietOptions();
         o.seed = seed;
         Engine e(o);
         GameObject* cam = e.createObject("camera");
@@ -373,7 +368,7 @@ TEST(TweenShapes, ShakeStaysWithinTheDecayingAmountAndReturnsToTheStart) {
 }
 
 TEST(TweenShapes, PunchOvershootsTheScaleAndSettlesOnTheStartScale) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* button = e.createObject("BACK");
     button->transform().setLocalScale({2, 2, 2});
     TweenParams p;
@@ -397,16 +392,16 @@ TEST(TweenShapes, PunchOvershootsTheScaleAndSettlesOnTheStartScale) {
 }
 
 TEST(TweenShapes, RotateToTakesTheShortWayAndLandsOnTheTarget) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* parent = e.createObject("parent");
     parent->transform().setEulerAngles({0, 90, 0});
     GameObject* car = e.createObject("car", parent);
     car->transform().setEulerAngles({0, 350, 0});
     e.tweens().rotateTo(*car, {0, 10, 0}, linear(1));
-    for (int i = 0; i < 5; ++i) e.frame(kDt);
+    support::frames(e, 5, kDt);
     const Vec3 mid = car->transform().eulerAngles();
     EXPECT_TRUE(mid.y < 0.01f || mid.y > 359.99f) << mid.y;  // through 0, not through 180
-    for (int i = 0; i < 5; ++i) e.frame(kDt);
+    support::frames(e, 5, kDt);
     const Quat target = eulerToQuat({0, 10, 0});
     EXPECT_NEAR(std::fabs(glm::dot(car->transform().rotation(), target)), 1.0f, 1e-6f);
 }
@@ -414,7 +409,7 @@ TEST(TweenShapes, RotateToTakesTheShortWayAndLandsOnTheTarget) {
 // ---- colours and fades --------------------------------------------------------------------------
 
 TEST(TweenColors, ColorTweenChangesOnlyThisDrawablesMaterialInstanceAndTexts) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     auto shared = materialOf({1, 1, 1, 1});
     GameObject* a = e.createObject("coinsText");
     auto* da = a->addComponent<Drawable>();
@@ -426,12 +421,12 @@ TEST(TweenColors, ColorTweenChangesOnlyThisDrawablesMaterialInstanceAndTexts) {
 
     TweenParams p = linear(1, 0.2f);
     e.tweens().colorTo(*a, {1, 0, 0, 1}, p);
-    for (int i = 0; i < 7; ++i) e.frame(kDt);
+    support::frames(e, 7, kDt);
     const Color mid = da->material(0).color();
     EXPECT_NEAR(mid.g, 0.5f, 1e-3f);
     EXPECT_EQ(mid.r, 1.0f);
     EXPECT_NEAR(text->color.b, 0.5f, 1e-3f);
-    for (int i = 0; i < 5; ++i) e.frame(kDt);
+    support::frames(e, 5, kDt);
     EXPECT_EQ(da->material(0).color(), (Color{1, 0, 0, 1}));
     EXPECT_EQ(text->color, (Color{1, 0, 0, 1}));
     EXPECT_EQ(shared->color(), (Color{1, 1, 1, 1}));
@@ -439,7 +434,7 @@ TEST(TweenColors, ColorTweenChangesOnlyThisDrawablesMaterialInstanceAndTexts) {
 }
 
 TEST(TweenColors, FadeDrivesOnlyAlphaOnTheObjectAndItsChildren) {
-    Engine e(quiet());
+    Engine e(support::quietOptions());
     GameObject* logo = e.createObject("logo");
     auto* image = logo->addComponent<UiImage>();
     image->color = {0.2f, 0.4f, 0.6f, 0};
@@ -450,10 +445,10 @@ TEST(TweenColors, FadeDrivesOnlyAlphaOnTheObjectAndItsChildren) {
     label->color = {0, 0, 1, 0.25f};
 
     e.tweens().fadeTo(*logo, 1, linear(1));
-    for (int i = 0; i < 5; ++i) e.frame(kDt);
+    support::frames(e, 5, kDt);
     EXPECT_NEAR(image->color.a, 0.5f, 1e-3f);
     EXPECT_NEAR(d->material(0).color().a, 0.75f, 1e-3f);
-    for (int i = 0; i < 5; ++i) e.frame(kDt);
+    support::frames(e, 5, kDt);
     EXPECT_EQ(image->color, (Color{0.2f, 0.4f, 0.6f, 1}));
     EXPECT_EQ(d->material(0).color(), (Color{0.5f, 0.5f, 0.5f, 1}));
     EXPECT_EQ(d->material(1).color(), (Color{0, 1, 0, 1}));

@@ -7,6 +7,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/ui_layout.h"
 #include "platform/engine/ui_scrollbar.h"
+#include "support/engine_fixture.h"
 
 using namespace vl;
 
@@ -52,9 +53,7 @@ List makeList(Engine& e, int n) {
 }  // namespace
 
 TEST(UiList, TheLayoutStacksShownChildrenFromTheTopAndSizesItsRectangle) {
-    EngineOptions o;
-    o.logToStderr = false;
-    Engine e(o);
+    Engine e = support::quietEngine();
     List l = makeList(e, 3);
     l.items[1]->gameObject().setActive(false);  // hidden items take no room
     e.frame(1.0f / 60);
@@ -69,9 +68,7 @@ TEST(UiList, TheLayoutStacksShownChildrenFromTheTopAndSizesItsRectangle) {
 }
 
 TEST(UiList, TheThumbShowsTheViewportsShareAndPlace) {
-    EngineOptions o;
-    o.logToStderr = false;
-    Engine e(o);
+    Engine e = support::quietEngine();
     List l = makeList(e, 3);  // 360 high in a 200-high viewport
     e.frame(1.0f / 60);
     e.frame(1.0f / 60);

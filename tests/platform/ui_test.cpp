@@ -8,16 +8,11 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "support/engine_fixture.h"
 
 using namespace vl;
 
 namespace {
-
-Engine makeEngine() {
-    EngineOptions o;
-    o.logToStderr = false;
-    return Engine(o);
-}
 
 struct RectSpec {
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f};
@@ -123,7 +118,7 @@ TEST(UiLayout, AnchorsPivotOffsetsAndScaleOnADoubledScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         UiRect* r = c.build(e);
         expectRect(r->screenRect(), c.want);
         e.renderer().setScreenSize(2560, 1440);
@@ -131,7 +126,7 @@ TEST(UiLayout, AnchorsPivotOffsetsAndScaleOnADoubledScreen) {
     }
 
     // A wider screen widens the canvas; the height stays 720 units.
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     e.renderer().setScreenSize(1440, 720);
     UiRect* r = addRect(e, "r", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -20}});
     expectRect(r->screenRect(), {20, 10, 1400, 700});
@@ -159,7 +154,7 @@ TEST(UiButtons, ClickOnlyWhenPressAndReleaseAreOverTheSameButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         auto* rec = e.createObject("receiver")->addComponent<Receiver>();
         addButton(e, "button", {}, rec);
         for (const Step& s : c.steps) pointer(e, s.held, s.at);
@@ -168,7 +163,7 @@ TEST(UiButtons, ClickOnlyWhenPressAndReleaseAreOverTheSameButton) {
 
     // A press and a release between two frames still click: pressed in one frame, released
     // (and clicked) in the next.
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     auto* rec = e.createObject("receiver")->addComponent<Receiver>();
     addButton(e, "button", {}, rec);
     e.input().setPointer(true, on);
@@ -180,7 +175,7 @@ TEST(UiButtons, ClickOnlyWhenPressAndReleaseAreOverTheSameButton) {
 }
 
 TEST(UiButtons, AClickActionWithoutAReceivingMethodFailsLoudly) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     auto* rec = e.createObject("receiver")->addComponent<Receiver>();
     UiButton* b = addButton(e, "button", {}, rec);
     b->click();
@@ -191,7 +186,7 @@ TEST(UiButtons, AClickActionWithoutAReceivingMethodFailsLoudly) {
 
 TEST(UiButtons, TopmostTakesThePressAndBlockersStopIt) {
     const Vec2 at{640, 360};
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     auto* low = e.createObject("low")->addComponent<Receiver>();
     auto* high = e.createObject("high")->addComponent<Receiver>();
     addButton(e, "under", {}, low);
@@ -232,7 +227,7 @@ TEST(UiButtons, TopmostTakesThePressAndBlockersStopIt) {
 }
 
 TEST(UiButtons, ClippedChildrenAreNotHitAndActionsMayEditTheList) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     auto* rec = e.createObject("receiver")->addComponent<Receiver>();
     UiRect* view = addRect(e, "view", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}});
     view->clipsChildren = true;
@@ -302,7 +297,7 @@ TEST(UiScroll, NormalisedPositionPlacesTheContentInTheViewport) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.normalized.x << "," << c.normalized.y);
-        Engine e = makeEngine();
+        Engine e = support::quietEngine();
         Scroller s = makeScroller(e, c.contentSize, c.horizontal, c.vertical);
         s.view->setNormalizedPosition(c.normalized);
         const Rect r = s.content->screenRect();
@@ -314,7 +309,7 @@ TEST(UiScroll, NormalisedPositionPlacesTheContentInTheViewport) {
 }
 
 TEST(UiScroll, DraggingOverTheViewportScrollsWithinTheEnds) {
-    Engine e = makeEngine();
+    Engine e = support::quietEngine();
     Scroller s = makeScroller(e, {1000, 100}, true, false);
     s.view->setNormalizedPosition({0, 0});
 

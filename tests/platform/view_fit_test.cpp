@@ -9,6 +9,7 @@
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/view_anchor.h"
+#include "support/engine_fixture.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ struct Shape {
     int w, h;
 };
 const Shape kShapes[] = {{1280, 720}, {800, 600}, {1920, 1080}, {2560, 1080}, {720, 1280}};
-
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
 
 vl::Camera* camera(vl::Engine& e, bool orthographic, float safeAspect) {
     vl::GameObject* g = e.createObject("Camera");
@@ -40,7 +35,7 @@ TEST(SafeAspect, TheSixteenByNineAreaStaysWhollyInViewAndRaysAgree) {
     for (bool ortho : {true, false}) {
         for (const Shape s : kShapes) {
             SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + (ortho ? " orthographic" : " perspective"));
-            vl::Engine e(quiet());
+            vl::Engine e(support::quietOptions());
             e.renderer().setScreenSize(s.w, s.h);
             vl::Camera* c = camera(e, ortho, 16.0f / 9);
             // The safe area's corners at depth 10 (the orthographic view is 5 high; the
@@ -67,12 +62,12 @@ TEST(SafeAspect, TheSixteenByNineAreaStaysWhollyInViewAndRaysAgree) {
 // at 16:9 a safe aspect of 16:9 changes nothing.
 TEST(SafeAspect, TheMainViewKeepsItsVerticalFieldOfViewAndSixteenByNineIsUnchanged) {
     for (const Shape s : kShapes) {
-        vl::Engine e(quiet());
+        vl::Engine e(support::quietOptions());
         e.renderer().setScreenSize(s.w, s.h);
         const vl::Mat4 p = camera(e, false, 0)->projectionMatrix();
         EXPECT_NEAR(p[1][1], 1 / std::tan(glm::radians(30.0f)), 1e-5f) << s.w << "x" << s.h;
     }
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     for (bool ortho : {true, false})
         EXPECT_EQ(camera(e, ortho, 16.0f / 9)->projectionMatrix(), camera(e, ortho, 0)->projectionMatrix());
 }
@@ -86,7 +81,7 @@ TEST(CanvasScale, TheTighterAxisSetsTheUnit) {
                          Case{720, 1280, 0.5625f}, Case{0, 720, 1}, Case{1280, -5, 1}})
         EXPECT_FLOAT_EQ(vl::UiSystem::canvasScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
     // A full-width bar anchored at the top follows the edge; a 1280-unit box fits across.
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     e.renderer().setScreenSize(720, 1280);
     auto* box = e.createObject("Box")->addComponent<vl::UiRect>();
     box->sizeDelta = {1280, 100};
@@ -100,7 +95,7 @@ TEST(CanvasScale, TheTighterAxisSetsTheUnit) {
 // An anchored object keeps its distance from the edges it follows; on the reference shape it
 // stays where it was laid out; cover grows a backdrop with the view; a resize follows at once.
 TEST(ViewAnchor, KeepsItsDistanceFromTheEdgesItFollows) {
-    vl::Engine e(quiet());
+    vl::Engine e(support::quietOptions());
     vl::GameObject* rig = e.createObject("Rig");
     rig->transform().setPosition({0, -100, 0});
     vl::Camera* cam = camera(e, true, 16.0f / 9);

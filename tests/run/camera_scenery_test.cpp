@@ -35,7 +35,7 @@ CameraRig rig(vl::Engine& e) {
 }
 
 TEST(CarCamera, FollowsOnlyTheCarsZ) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     CameraRig r = rig(e);
     for (const vl::Vec3 at : {vl::Vec3(0, 0, 100), vl::Vec3(-15, 0, 130), vl::Vec3(15, 4, 131)}) {
         r.target->transform().setPosition(at);
@@ -45,7 +45,7 @@ TEST(CarCamera, FollowsOnlyTheCarsZ) {
 }
 
 TEST(CarCamera, AfterTheCrashDriftsPerFrameForFourTenthsThenStops) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     CameraRig r = rig(e);
     r.camera->transform().setEulerAngles({0, 90, 0});  // drifts along its own forward: +x
     r.target->transform().setPosition({0, 0, 50});
@@ -80,7 +80,7 @@ TEST(CarCamera, AfterTheCrashDriftsPerFrameForFourTenthsThenStops) {
 // The crash shakes the camera (0.6 s) while it drifts (0.4 s): the drift shows under the shake,
 // and once the shake has settled the camera rests where the drift alone would have put it.
 TEST(CarCamera, TheCrashShakeLeavesTheDriftInPlace) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     CameraRig r = rig(e);
     r.target->transform().setPosition({0, 0, 50});
     e.frame(kFrame);
@@ -107,7 +107,7 @@ TEST(CarCamera, TheCrashShakeLeavesTheDriftInPlace) {
 }
 
 TEST(CarCamera, DriftsWhenTheCarIsGone) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     CameraRig r = rig(e);
     e.frame(kFrame);
     e.destroy(r.target);
@@ -127,7 +127,7 @@ vl::Drawable* drawableWith(vl::Engine& e, const std::shared_ptr<vl::Material>& m
 }
 
 TEST(ScrollUv, ScrollsItsOwnMaterialCopyByRateTimesTime) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     auto shared = std::make_shared<vl::Material>();
     vl::Drawable* a = drawableWith(e, shared);
     drawableWith(e, shared);  // shares the material, does not scroll
@@ -147,7 +147,7 @@ TEST(ScrollUv, ScrollsItsOwnMaterialCopyByRateTimesTime) {
 }
 
 TEST(Uvscro, SecondSlotWinsOnTheSameNameAndOffsetsRunWhileSwitchedOff) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     auto m = std::make_shared<vl::Material>();
     vl::Drawable* d = drawableWith(e, m, 2);
     auto* u = d->gameObject().addComponent<uvscro>();
@@ -174,7 +174,7 @@ TEST(Uvscro, SecondSlotWinsOnTheSameNameAndOffsetsRunWhileSwitchedOff) {
 }
 
 TEST(RockRotate, TurnsToOneOf36HeadingsThenRemovesItself) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::Random replay = e.random();
     std::vector<vl::GameObject*> rocks;
     for (int i = 0; i < 12; ++i) {

@@ -26,7 +26,7 @@ constexpr float kStep = 0.02f;  // one frame of this length is exactly one fixed
 // and a main camera with the follow component created before it.
 class CarTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::GameObject* cameraObj = nullptr;
     carCamera* follow = nullptr;
     vl::GameObject* car = nullptr;

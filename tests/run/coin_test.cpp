@@ -17,7 +17,7 @@ namespace {
 
 class CoinTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     NitrousIndicator* gauge = nullptr;
     vl::GameObject* bar = nullptr;
     vl::AudioSource* coinSource = nullptr;

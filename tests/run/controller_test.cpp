@@ -28,7 +28,7 @@ namespace {
 // thisPosition) or a real car with body, colliders and playerCarControl.
 class ControllerTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     bool realCar = false;
     int trafficTemplates = 31;
 
@@ -173,7 +173,7 @@ TEST_F(ControllerTest, NoTreesInTheCity) {
 TEST_F(ControllerTest, NothingSpawnsWhilePausedButTextsKeepUpdating) {
     e.time().timeScale = 0;
     load();
-    for (int i = 0; i < 1200; ++i) e.frame(kFrame);
+    frames(e, 1200);
     EXPECT_TRUE(rootsNamed(e, "tree").empty());
     EXPECT_TRUE(rootsNamed(e, "coins").empty());
     EXPECT_TRUE(rootsNamed(e, "traffic").empty());

@@ -13,7 +13,7 @@ using namespace runtest;
 namespace {
 
 TEST(MoveTopoint, ThrownAtTheClickedPointAndRespawnedWhenUnseen) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::GameObject* cam = e.createObject("Main Camera");
     cam->setTag("MainCamera");
     cam->addComponent<vl::Camera>();

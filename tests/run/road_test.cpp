@@ -42,7 +42,7 @@ vl::BoxCollider& volume(vl::Engine& e, const char* tag) {
 }
 
 TEST(RoadGenerator, MovesTheOtherBlockOncePerFourSecondsAlongItsOwnForward) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     Blocks k = makeBlocks(e);
     vl::BoxCollider& car = volume(e, "Player");
     vl::BoxCollider& carNose = volume(e, "Player");
@@ -74,7 +74,7 @@ TEST(RoadGenerator, MovesTheOtherBlockOncePerFourSecondsAlongItsOwnForward) {
 }
 
 TEST(RoadGenerator, IgnoresAnythingNotTaggedPlayer) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     Blocks k = makeBlocks(e);
     e.frame(kFrame);
     for (const char* tag : {"trafficCar", "coin", "player", "Untagged"}) k.ra->onTriggerEnter(volume(e, tag));
@@ -85,7 +85,7 @@ TEST(RoadGenerator, IgnoresAnythingNotTaggedPlayer) {
 }
 
 TEST(RoadGenerator, RunEndDropsThePendingRearm) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     Blocks k = makeBlocks(e);
     e.frame(kFrame);
     k.ra->onTriggerEnter(volume(e, "Player"));
@@ -95,7 +95,7 @@ TEST(RoadGenerator, RunEndDropsThePendingRearm) {
 }
 
 TEST(RoadGenerator, CarDrivingThroughTheTriggerFiresItOnce) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     Blocks k = makeBlocks(e);
     k.a->getComponent<vl::BoxCollider>()->setSize({40, 5, 60});
     vl::GameObject* car = e.createObject("car");
@@ -111,7 +111,7 @@ TEST(RoadGenerator, CarDrivingThroughTheTriggerFiresItOnce) {
 }
 
 TEST(RoadGenerator, CounterCarriesOverToTheNextRun) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     Blocks k{};
     e.registerScene("highWayGameplay", 2, [&](vl::Engine& en) { k = makeBlocks(en); });
     for (const char* expected : {"road1", "road2"}) {

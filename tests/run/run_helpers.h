@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the run tests: a quiet engine, frame stepping, object lookup, and a
+// Small helpers shared by the run tests: their seed, frame stepping, object lookup, and a
 // probe that counts the run's events.
 
 #include <cmath>
@@ -11,25 +11,19 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 #include "run/RunState.h"
+#include "support/engine_fixture.h"
 
 namespace runtest {
 
-inline vl::EngineOptions quiet(uint64_t seed = 11) {
-    vl::EngineOptions o;
-    o.seed = seed;
-    o.logToStderr = false;
-    return o;
-}
+// The seed the run tests' engines start with (support::quietOptions(kSeed)).
+constexpr uint64_t kSeed = 11;
 
-constexpr float kFrame = 1 / 60.f;
+using support::frames;
+using support::kFrame;
 
 // Frames of 1/60 s until the game clock reaches t.
 inline void runUntil(vl::Engine& e, double t) {
     while (e.time().time < t) e.frame(kFrame);
-}
-
-inline void frames(vl::Engine& e, int n, float dt = kFrame) {
-    for (int i = 0; i < n; ++i) e.frame(dt);
 }
 
 // Live root objects whose name starts with prefix.

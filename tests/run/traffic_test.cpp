@@ -30,7 +30,7 @@ bool& heavyFlag(vl::Engine& e) { return RunState::of(e).isHeavyVechileOnScene; }
 vl::Vec3& player(vl::Engine& e) { return RunState::of(e).thisPosition; }
 
 TEST(TrafficCar, DrivesAlongItsOwnForwardAndStopsDeadOnStopCar) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::GameObject* g = vehicle(e, "oncoming", {4, 0, 100});
     g->transform().setEulerAngles({0, 180, 0});
     vl::GameObject* wheel = e.createObject("wheel", g);
@@ -55,7 +55,7 @@ TEST(TrafficCar, DrivesAlongItsOwnForwardAndStopsDeadOnStopCar) {
 }
 
 TEST(TrafficCar, TouchingOtherTrafficRemovesItAtTheEndOfTheFrame) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     struct Case {
         const char* otherTag;
         bool removed;
@@ -81,7 +81,7 @@ TEST(TrafficCar, TouchingOtherTrafficRemovesItAtTheEndOfTheFrame) {
 }
 
 TEST(TrafficCar, TwoVehiclesThatTouchBothVanish) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     const vl::ObjectRef a = vehicle(e, "a", {0, 0, 50});
     const vl::ObjectRef b = vehicle(e, "b", {1, 0, 52});
     const vl::ObjectRef far = vehicle(e, "c", {20, 0, 50});
@@ -99,7 +99,7 @@ TEST(TrafficCar, LeavingTheViewBehindThePlayerRemovesItOneSecondLater) {
     };
     for (const Case c : {Case{50, 10, true}, Case{50, 50, false}, Case{50, 80, false}}) {
         SCOPED_TRACE(c.vehicleZ);
-        vl::Engine e{quiet()};
+        vl::Engine e{support::quietOptions(kSeed)};
         vl::GameObject* g = vehicle(e, "car", {0, 0, c.vehicleZ});
         g->getComponent<trafficCar>()->speed = 0;
         const vl::ObjectRef ref = g;
@@ -115,7 +115,7 @@ TEST(TrafficCar, LeavingTheViewBehindThePlayerRemovesItOneSecondLater) {
 }
 
 TEST(TrafficCar, CameraLosingSightOfItTriggersTheRule) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::GameObject* cam = e.createObject("Main Camera");
     cam->setTag("MainCamera");
     cam->addComponent<vl::Camera>();
@@ -136,7 +136,7 @@ TEST(TrafficCar, CameraLosingSightOfItTriggersTheRule) {
 }
 
 TEST(HeavyVehicle, OneAtATimeAndTheFlagFollowsTheHolder) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     const vl::ObjectRef first = vehicle(e, "bus", {0, 0, 100}, true);
     e.frame(kFrame);
     EXPECT_TRUE(heavyFlag(e));
@@ -169,7 +169,7 @@ TEST(HeavyVehicle, OneAtATimeAndTheFlagFollowsTheHolder) {
 }
 
 TEST(HeavyVehicle, HolderLostAnotherWayClearsTheFlag) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::GameObject* bus = vehicle(e, "bus", {0, 0, 100}, true);
     e.frame(kFrame);
     ASSERT_TRUE(heavyFlag(e));
@@ -186,7 +186,7 @@ TEST(HeavyVehicle, HolderLostAnotherWayClearsTheFlag) {
 }
 
 TEST(HeavyVehicle, SceneUnloadAndRunStartClearTheFlag) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     e.registerScene("highWayGameplay", 2, [](vl::Engine& en) { vehicle(en, "bus", {0, 0, 100}, true); });
     e.registerScene("MainMenu", 1, [](vl::Engine&) {});
     ASSERT_TRUE(e.loadScene("highWayGameplay"));
@@ -202,7 +202,7 @@ TEST(HeavyVehicle, SceneUnloadAndRunStartClearTheFlag) {
 }
 
 TEST(Destroyer, RemovesItsObjectWhenUnseenWherever) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::GameObject* g = e.createObject("smoke");
     g->transform().setPosition({0, 0, 900});
     auto* d = g->addComponent<Destroyer>();

@@ -1,5 +1,6 @@
 // The ad placements over a scripted ads client: the start-up sequence, the interstitial's show and
-// reload, the banner, the rewarded video, load failures, and the duplicate and quitting rules.
+// reload, the banner, the rewarded video, load failures, and the quitting rule. The rules it keeps
+// as the game-services manager does are tested for both in manager_rules_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,17 @@
 
 #include "platform/services/ads.h"
 #include "services/AdsManager.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 using Calls = std::vector<std::string>;
 
 class AdsManagerTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     std::shared_ptr<vl::ScriptedAdsClient> client = std::make_shared<vl::ScriptedAdsClient>();
     AdsManager* ads = nullptr;
 
@@ -120,7 +116,7 @@ private:
 };
 
 TEST(AdsManagerInterstitial, NoneReadyStartsOneLoadAndAShownOneIsReloadedWhenClosed) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<OrderProbe>(e.log());
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
     client->setInitialized(true);
@@ -235,52 +231,12 @@ TEST_F(AdsManagerTest, OperationsBeforeInitAdsAreSkippedWithOneLine) {
     EXPECT_EQ(lines(), std::vector<std::string>{"AdsManager: ShowInterstitial before InitAds has an ads client; skipped"});
 }
 
-TEST_F(AdsManagerTest, AFactoryWithoutAClientTurnsAdsOff) {
-    AdsManager::setClientFactory(e, [](vl::Engine&) { return std::shared_ptr<vl::AdsClient>(); });
-    ads->InitAds();
-    ads->ShowInterstitial();
-    EXPECT_TRUE(e.log().contains("AdsManager: the services package has no ads client; ads are off"));
-}
-
-TEST_F(AdsManagerTest, TheManagerSurvivesSceneLoadsAndADuplicateDestroysItself) {
-    e.registerScene("one", 1, [](vl::Engine&) {});
-    e.registerScene("two", 2, [](vl::Engine& en) { en.createObject("LaterManager")->addComponent<AdsManager>(); });
-    e.loadScene("one");
-    e.frame(1 / 60.f);
-    ASSERT_NE(e.find("AdsManager"), nullptr);
-    EXPECT_EQ(AdsManager::Instance(e), ads);
-
-    e.loadScene("two");
-    e.frame(1 / 60.f);
-    EXPECT_EQ(e.find("LaterManager"), nullptr);  // destroyed in its own wake-up
-    ASSERT_NE(e.find("AdsManager"), nullptr);
-    EXPECT_EQ(AdsManager::statics(e).Ins.get(), ads);
-    // Its destroy handler is the shared one: from now on Instance yields none and creates nothing.
-    EXPECT_EQ(AdsManager::Instance(e), nullptr);
-    EXPECT_TRUE(AdsManager::applicationIsQuitting(e));
-    EXPECT_EQ(e.find("AdsManager")->getComponent<AdsManager>(), ads);
-    // The first manager keeps working.
-    ads->InitAds();
-    EXPECT_EQ(client->calls(), Calls{"initialize"});
-}
-
 TEST(AdsManagerQuitting, AfterQuittingInstanceYieldsNoneAndCreatesNothing) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     ASSERT_NE(AdsManager::Instance(e), nullptr);
     e.shutdown();
     EXPECT_EQ(AdsManager::Instance(e), nullptr);
     EXPECT_EQ(e.liveObjectCount(), 0u);
-}
-
-TEST(AdsManagerLifetime, AHandlerDeliveredAfterTheEngineIsGoneDoesNothing) {
-    auto client = std::make_shared<vl::ScriptedAdsClient>();
-    {
-        vl::Engine e{quiet()};
-        AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
-        AdsManager::Instance(e)->InitAds();
-    }
-    EXPECT_EQ(client->deliverAll(), 1u);
-    EXPECT_EQ(client->calls(), Calls{"initialize"});  // no load followed
 }
 
 }  // namespace

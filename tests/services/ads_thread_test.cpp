@@ -1,5 +1,6 @@
 // Ads handlers arriving on other threads while the main thread goes on calling the manager and
-// running frames. Built to run under ThreadSanitizer too (-DVORLAND_TSAN=ON).
+// running frames (the rules shared with the game-services manager: manager_threads_test.cpp).
+// Built to run under ThreadSanitizer too (-DVORLAND_TSAN=ON).
 
 #include <gtest/gtest.h>
 
@@ -9,25 +10,20 @@
 
 #include "platform/services/ads.h"
 #include "services/AdsManager.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 TEST(AdsThreads, StartUpChainRunsOnDeliveryThreads) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
     AdsManager* ads = AdsManager::Instance(e);
     ads->InitAds();
     // The main thread keeps running frames while the handlers run elsewhere.
-    for (int i = 0; i < 20; ++i) e.frame(1 / 60.f);
+    support::frames(e, 20);
     client->waitIdle();
     for (const char* line : {"Advertisement platform Inititlize Successfully", "NonRewardedAds loaded", "Banner ad loaded",
                              "Banner Appeared"})
@@ -36,7 +32,7 @@ TEST(AdsThreads, StartUpChainRunsOnDeliveryThreads) {
 }
 
 TEST(AdsThreads, InterstitialsShownFromTheMainThreadAreClosedAndReloadedElsewhere) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
     client->setInitialized(true);
     AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
@@ -53,48 +49,6 @@ TEST(AdsThreads, InterstitialsShownFromTheMainThreadAreClosedAndReloadedElsewher
     // Each close logs once; each load (a run end with nothing ready, or a reload) reports once.
     EXPECT_EQ(e.log().count("Non Rewarded Ads closed & Reloading"), shown);
     EXPECT_EQ(client->count("loadInterstitial"), e.log().count("NonRewardedAds loaded"));
-}
-
-TEST(AdsThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls) {
-    vl::Engine e{quiet()};
-    auto client = std::make_shared<vl::ScriptedAdsClient>();
-    client->setInitialized(true);
-    AdsManager::setClientFactory(e, [client](vl::Engine&) { return client; });
-    AdsManager* ads = AdsManager::Instance(e);
-    ads->InitAds();
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        while (!done.load()) client->deliverAll();
-        client->deliverAll();
-    });
-    for (int i = 0; i < 300; ++i) {
-        ads->ShowInterstitial();
-        ads->LoadandShowBanner();
-        ads->ShowRewardedVideo();
-        e.frame(1 / 60.f);
-    }
-    done = true;
-    worker.join();
-    EXPECT_EQ(client->pending(), 0u);
-    EXPECT_EQ(e.log().count("Non Rewarded Ads closed & Reloading"), client->count("showInterstitial"));
-    EXPECT_EQ(e.log().count("Banner Appeared"), client->count("showBanner"));
-    EXPECT_EQ(e.log().count("RewardedAds Finished"), client->count("showRewarded"));
-}
-
-TEST(AdsThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
-    auto client = std::make_shared<vl::ScriptedAdsClient>(vl::ScriptedAdsClient::Delivery::NewThread);
-    for (int round = 0; round < 20; ++round) {
-        auto e = std::make_unique<vl::Engine>(quiet());
-        AdsManager::setClientFactory(*e, [client](vl::Engine&) { return client; });
-        AdsManager* ads = AdsManager::Instance(*e);
-        ads->InitAds();
-        ads->ShowInterstitial();
-        e.reset();  // handlers in flight find the context cut off and do nothing
-        client->waitIdle();
-        client->setInitialized(false);
-    }
-    EXPECT_EQ(client->count("initialize"), 20u);
-    EXPECT_EQ(client->pending(), 0u);
 }
 
 TEST(AdsThreads, TheLastReferenceMayGoInsideAHandler) {

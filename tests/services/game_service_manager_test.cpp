@@ -1,6 +1,8 @@
 // The game-services manager over a scripted client: sign-in while signed in and signed out, the
 // score read and its lines, submissions, the shows that turn into sign-ins, unlocks, failure lines
-// with the message appended without a separator, bad input, and the duplicate rule.
+// with the message appended without a separator, and bad input. The rules it keeps as the ads
+// manager does (no client, the duplicate, a late handler) are tested for both in
+// manager_rules_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 
 #include "platform/services/game_services.h"
 #include "services/GameServiceManager.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 using Kind = vl::ScriptedGameServicesClient::Kind;
@@ -17,15 +20,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 class GameServiceManagerTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     std::shared_ptr<vl::ScriptedGameServicesClient> client = std::make_shared<vl::ScriptedGameServicesClient>();
     GameServiceManager* gs = nullptr;
 
@@ -153,39 +150,6 @@ TEST_F(GameServiceManagerTest, BadInputIsPassedOnOrRefusedWithoutHarm) {
         EXPECT_EQ(client->requests()[0].id, id);
         EXPECT_EQ(client->requests()[1].id, id);
     }
-}
-
-TEST_F(GameServiceManagerTest, AFactoryWithoutAClientTurnsServicesOff) {
-    GameServiceManager::setClientFactory(e, [](vl::Engine&) { return std::shared_ptr<vl::GameServicesClient>(); });
-    gs->SigninGameService();
-    gs->ShowLeaderboard();
-    EXPECT_EQ(e.log().count("GameServiceManager: the services package has no game-services client; game services are off"), 1u);
-    EXPECT_TRUE(e.log().contains("GameServiceManager: ShowLeaderboard skipped: no game-services client"));
-}
-
-TEST_F(GameServiceManagerTest, TheManagerSurvivesSceneLoadsAndADuplicateDestroysItself) {
-    e.registerScene("one", 1, [](vl::Engine&) {});
-    e.registerScene("two", 2, [](vl::Engine& en) { en.createObject("Later")->addComponent<GameServiceManager>(); });
-    e.loadScene("one");
-    e.frame(1 / 60.f);
-    ASSERT_NE(e.find("GameServiceManager"), nullptr);
-    e.loadScene("two");
-    e.frame(1 / 60.f);
-    EXPECT_EQ(e.find("Later"), nullptr);
-    EXPECT_EQ(GameServiceManager::statics(e).Ins.get(), gs);
-    EXPECT_EQ(GameServiceManager::Instance(e), nullptr);  // the shared destroy handler's quitting rule
-    gs->SigninGameService();                               // the first manager keeps working
-    EXPECT_EQ(kinds(), std::vector<Kind>{Kind::SignIn});
-}
-
-TEST(GameServiceManagerLifetime, AHandlerDeliveredAfterTheEngineIsGoneDoesNothing) {
-    auto client = std::make_shared<vl::ScriptedGameServicesClient>();
-    {
-        vl::Engine e{quiet()};
-        GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
-        GameServiceManager::Instance(e)->SigninGameService();
-    }
-    EXPECT_EQ(client->deliverAll(), 1u);
 }
 
 }  // namespace

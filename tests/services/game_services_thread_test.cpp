@@ -1,5 +1,6 @@
 // Game-services handlers arriving on other threads are run on the main thread, in the manager's
-// update. Built to run under ThreadSanitizer too (-DVORLAND_TSAN=ON).
+// update (the rules shared with the ads manager: manager_threads_test.cpp). Built to run under
+// ThreadSanitizer too (-DVORLAND_TSAN=ON).
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,15 @@
 #include "platform/services/game_services.h"
 #include "platform/local/local_game_services.h"
 #include "services/GameServiceManager.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 using Kind = vl::ScriptedGameServicesClient::Kind;
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 TEST(GameServicesThreads, HandlersFromOtherThreadsRunInTheNextFrameOnTheMainThread) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
     client->setSignedIn(true);
     GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
@@ -45,7 +41,7 @@ TEST(GameServicesThreads, HandlersFromOtherThreadsRunInTheNextFrameOnTheMainThre
 }
 
 TEST(GameServicesThreads, ManyRequestsWhileFramesRun) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
     client->setSignedIn(true);
     GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
@@ -63,46 +59,8 @@ TEST(GameServicesThreads, ManyRequestsWhileFramesRun) {
     EXPECT_EQ(e.log().count("User closed Leaderboards native view"), 200u);
 }
 
-TEST(GameServicesThreads, HeldHandlersDeliveredByAWorkerWhileTheMainThreadCalls) {
-    vl::Engine e{quiet()};
-    auto client = std::make_shared<vl::ScriptedGameServicesClient>();
-    GameServiceManager::setClientFactory(e, [client](vl::Engine&) { return client; });
-    GameServiceManager* gs = GameServiceManager::Instance(e);
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        while (!done.load()) client->deliverAll();
-        client->deliverAll();
-    });
-    for (int i = 0; i < 300; ++i) {
-        gs->SigninGameService();
-        gs->ShowAchievement();
-        e.frame(1 / 60.f);
-    }
-    done = true;
-    worker.join();
-    e.frame(1 / 60.f);
-    EXPECT_EQ(client->pending(), 0u);
-    EXPECT_EQ(e.log().count("####Singed In"), client->count(Kind::SignIn));
-    EXPECT_EQ(e.log().count("####Already Signged In"), client->count(Kind::LoadScore));
-}
-
-TEST(GameServicesThreads, TheEngineMayGoWhileHandlersAreStillRunning) {
-    auto client = std::make_shared<vl::ScriptedGameServicesClient>(vl::ScriptedGameServicesClient::Delivery::NewThread);
-    for (int round = 0; round < 20; ++round) {
-        auto e = std::make_unique<vl::Engine>(quiet());
-        GameServiceManager::setClientFactory(*e, [client](vl::Engine&) { return client; });
-        GameServiceManager* gs = GameServiceManager::Instance(*e);
-        gs->SigninGameService();
-        gs->UnlockAchievement("a");
-        e.reset();  // handlers in flight find the context cut off and do nothing
-        client->waitIdle();
-        client->setSignedIn(false);
-    }
-    EXPECT_EQ(client->count(Kind::SignIn), 20u);
-}
-
 TEST(GameServicesThreads, TheLocalClientTakesRequestsFromAnyThreadAndAnswersOnTheMainThread) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     vl::LocalGameServicesConfig c;
     c.playerName = "tester";
     c.signInSeconds = 0.05f;
@@ -115,7 +73,7 @@ TEST(GameServicesThreads, TheLocalClientTakesRequestsFromAnyThreadAndAnswersOnTh
         answered.fetch_add(1);
     };
     client->signIn(handler);
-    for (int i = 0; i < 10; ++i) e.frame(1 / 60.f);
+    support::frames(e, 10);
     ASSERT_TRUE(client->isSignedIn());
     constexpr int kRequests = 200;
     std::thread worker([&] {
@@ -125,9 +83,9 @@ TEST(GameServicesThreads, TheLocalClientTakesRequestsFromAnyThreadAndAnswersOnTh
             (void)client->isSignedIn();
         }
     });
-    for (int i = 0; i < 600 && answered.load() < 1 + 2 * kRequests; ++i) e.frame(1 / 60.f);
+    support::withinFrames(e, 600, [&] { return answered.load() >= 1 + 2 * kRequests; });
     worker.join();
-    for (int i = 0; i < 10; ++i) e.frame(1 / 60.f);
+    support::frames(e, 10);
     EXPECT_EQ(answered.load(), 1 + 2 * kRequests);
     EXPECT_EQ(offMain.load(), 0);
 }

@@ -14,26 +14,15 @@
 #include "platform/engine/ui.h"
 #include "platform/local/house_ads.h"
 #include "services/AdsManager.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 
 namespace {
 
-constexpr float kFrame = 1 / 60.f;
-
-vl::EngineOptions quiet(uint64_t seed = 3) {
-    vl::EngineOptions o;
-    o.seed = seed;
-    o.logToStderr = false;
-    return o;
-}
-
-// Frames until done() holds (at most `limit` seconds of frames); the real-time clock it took.
-double framesUntil(vl::Engine& e, const std::function<bool()>& done, double limit = 10) {
-    const double start = e.time().unscaledTime;
-    while (!done() && e.time().unscaledTime - start < limit) e.frame(kFrame);
-    return e.time().unscaledTime - start;
-}
+using support::kFrame;
+constexpr uint64_t kSeed = 3;
+constexpr double kWait = 10;  // the longest a test waits for a handler, in seconds of frames
 
 vl::GameObject* overlay(vl::Engine& e, std::string_view name) { return e.find(name); }
 
@@ -62,10 +51,10 @@ struct Outcome {
 
 // An initialised house-ads client on a fresh engine.
 struct HouseAds {
-    explicit HouseAds(vl::HouseAdsConfig c = {}, uint64_t seed = 3) : e(quiet(seed)), ads(e, std::move(c)) {
+    explicit HouseAds(vl::HouseAdsConfig c = {}, uint64_t seed = kSeed) : e(support::quietOptions(seed)), ads(e, std::move(c)) {
         Outcome init;
         ads.initialize(init.handler());
-        framesUntil(e, [&] { return init.calls > 0; });
+        support::framesUntil(e, [&] { return init.calls > 0; }, kWait);
     }
     bool load(vl::AdPlacement p, double* took = nullptr) {
         Outcome o;
@@ -74,7 +63,7 @@ struct HouseAds {
             case vl::AdPlacement::Interstitial: ads.loadInterstitial(o.handler()); break;
             case vl::AdPlacement::Rewarded: ads.loadRewarded(o.handler()); break;
         }
-        const double t = framesUntil(e, [&] { return o.calls > 0; });
+        const double t = support::framesUntil(e, [&] { return o.calls > 0; }, kWait);
         if (took) *took = t;
         return o.calls == 1 && o.last.success;
     }
@@ -113,7 +102,7 @@ TEST(HouseAds, HandlersRunOnTheMainThreadInsideAFrame) {
     Outcome o;
     h.ads.loadBanner(o.handler());
     EXPECT_EQ(o.calls, 0);  // never inside the request
-    framesUntil(h.e, [&] { return o.calls > 0; });
+    support::framesUntil(h.e, [&] { return o.calls > 0; }, kWait);
     EXPECT_EQ(o.calls, 1);
     EXPECT_EQ(o.thread, std::this_thread::get_id());
     EXPECT_TRUE(h.ads.isBannerReady());
@@ -133,19 +122,19 @@ TEST(HouseAds, FailuresComeWithAShortAndAFullMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vl::Engine e{quiet()};
+        vl::Engine e{support::quietOptions(kSeed)};
         vl::HouseAdsConfig config;
         c.setup(config);
         vl::HouseAdsClient ads(e, config);
         if (c.initialise) {
             Outcome init;
             ads.initialize(init.handler());
-            framesUntil(e, [&] { return init.calls > 0; });
+            support::framesUntil(e, [&] { return init.calls > 0; }, kWait);
             ASSERT_TRUE(init.last.success);
         }
         Outcome o;
         ads.loadInterstitial(o.handler());
-        framesUntil(e, [&] { return o.calls > 0; });
+        support::framesUntil(e, [&] { return o.calls > 0; }, kWait);
         EXPECT_EQ(o.calls, 1);
         EXPECT_FALSE(o.last.success);
         EXPECT_EQ(o.last.error.message, c.message);
@@ -153,13 +142,13 @@ TEST(HouseAds, FailuresComeWithAShortAndAFullMessage) {
         EXPECT_FALSE(ads.isInterstitialReady());
     }
 
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::HouseAdsConfig noApp;
     noApp.appId.clear();
     vl::HouseAdsClient ads(e, noApp);
     Outcome init;
     ads.initialize(init.handler());
-    framesUntil(e, [&] { return init.calls > 0; });
+    support::framesUntil(e, [&] { return init.calls > 0; }, kWait);
     EXPECT_FALSE(init.last.success);
     EXPECT_EQ(init.last.error.message, "Invalid application id");
     EXPECT_FALSE(ads.isInitialized());
@@ -273,7 +262,7 @@ TEST(HouseAds, TheRewardedVideoReportsSkippedOrFinished) {
     h.ads.showRewarded(record);
     h.e.frame(kFrame);
     h.e.time().timeScale = 0;  // the video runs on real time
-    framesUntil(h.e, [] { return false; }, 2.05);
+    support::framesUntil(h.e, [] { return false; }, 2.05);
     EXPECT_EQ(h.e.find("HouseAdCountdown")->getComponent<vl::UiText>()->text, "Reward earned");
     EXPECT_EQ(h.e.find("HouseAdRewardedLabel")->getComponent<vl::UiText>()->text, "CLOSE");
     clickOn(h.e, overlay(h.e, vl::HouseAdsClient::kRewardedButtonName));
@@ -318,7 +307,7 @@ TEST(HouseAds, SettingsFromTheEnvironmentWithDefaultsForBadValues) {
 }
 
 TEST(HouseAds, BadLoadTimesFallBackToTheDefaultsWithOneLine) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     vl::HouseAdsConfig config;
     config.minLoadSeconds = 3;
     config.maxLoadSeconds = 1;
@@ -329,7 +318,7 @@ TEST(HouseAds, BadLoadTimesFallBackToTheDefaultsWithOneLine) {
 }
 
 TEST(HouseAds, TheManagerShowsTheBannerAndReloadsTheInterstitialAfterItCloses) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     AdsManager::setClientFactory(e, [](vl::Engine& en) {
         vl::HouseAdsConfig c;
         c.minLoadSeconds = c.maxLoadSeconds = 0.5f;
@@ -337,7 +326,7 @@ TEST(HouseAds, TheManagerShowsTheBannerAndReloadsTheInterstitialAfterItCloses) {
     });
     AdsManager* ads = AdsManager::Instance(e);
     ads->InitAds();
-    framesUntil(e, [&] { return e.log().contains("Banner Appeared"); });
+    support::framesUntil(e, [&] { return e.log().contains("Banner Appeared"); }, kWait);
     EXPECT_TRUE(e.log().contains("Advertisement platform Inititlize Successfully"));
     EXPECT_TRUE(e.log().contains("NonRewardedAds loaded"));
     EXPECT_NE(e.find(vl::HouseAdsClient::kBannerName), nullptr);
@@ -346,14 +335,14 @@ TEST(HouseAds, TheManagerShowsTheBannerAndReloadsTheInterstitialAfterItCloses) {
     e.frame(kFrame);
     clickOn(e, e.find(vl::HouseAdsClient::kInterstitialCloseName));
     EXPECT_EQ(e.log().count("Non Rewarded Ads closed & Reloading"), 1u);
-    framesUntil(e, [&] { return e.log().count("NonRewardedAds loaded") == 2; });
+    support::framesUntil(e, [&] { return e.log().count("NonRewardedAds loaded") == 2; }, kWait);
     EXPECT_EQ(e.log().count("NonRewardedAds loaded"), 2u);
     // The banner stayed up all along.
     EXPECT_NE(e.find(vl::HouseAdsClient::kBannerName), nullptr);
 }
 
 TEST(HouseAds, TheDefaultFactoryMakesTheHouseAdsClient) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions(kSeed)};
     AdsManager::Instance(e)->InitAds();
     EXPECT_NE(e.find(vl::HouseAdsClient::kRootName), nullptr);
     EXPECT_NE(dynamic_cast<vl::HouseAdsClient*>(AdsManager::statics(e).client.get()), nullptr);

@@ -54,10 +54,7 @@ std::string reply(int n) {
 }
 
 Catalogue::Catalogue(std::string dataDir, std::vector<std::pair<std::string, std::string>> env) : env_(std::move(env)) {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    o.dataDir = std::move(dataDir);
-    engine_ = std::make_unique<vl::Engine>(o);
+    engine_ = std::make_unique<vl::Engine>(support::quietOptions(0, std::move(dataDir)));
     auto t = std::make_unique<vl::ScriptedTransport>();
     net_ = t.get();
     e().assets().setTransport(std::move(t));

@@ -15,10 +15,10 @@
 #include "services/AppCard.h"
 #include "services/AppCardPool.h"
 #include "services/MoreApps.h"
+#include "support/engine_fixture.h"
 
 namespace moretest {
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr std::string_view kUrl = "https://cat.test/moreapps/appList/list";
 
 // A w x 1 PNG (8-bit grey), so each icon can be told apart by its width.
@@ -36,9 +36,7 @@ public:
     vl::Engine& e() { return *engine_; }
     vl::ScriptedTransport& net() { return *net_; }
     vorland::MoreApps* more() { return vorland::MoreApps::Instance(e()); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e().frame(kFrame);
-    }
+    void frames(int n) { support::frames(e(), n); }
 
     // The first unanswered request to url, answered; then the frames that deliver it (one for a
     // text, three for an image).

@@ -4,18 +4,13 @@
 
 #include "platform/engine/audio.h"
 #include "state/SoundController.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 
 namespace {
 
-constexpr float kFrame = 1 / 60.f;
-
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
+using support::kFrame;
 
 std::shared_ptr<vl::AudioClip> clip(const char* name, float seconds) {
     auto c = std::make_shared<vl::AudioClip>();
@@ -50,7 +45,7 @@ void runFor(vl::Engine& e, double seconds) {
 }
 
 TEST(SoundController, EffectsTakeTheSecondSourceWhileTheFirstIsBusy) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     Rig r = rig(e);
     EXPECT_EQ(SoundController::instance(e), r.sound);
     e.frame(kFrame);
@@ -76,7 +71,7 @@ TEST(SoundController, EffectsTakeTheSecondSourceWhileTheFirstIsBusy) {
 }
 
 TEST(SoundController, CoinPlaysOnTheControllersOwnSource) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     Rig r = rig(e);
     e.frame(kFrame);
     r.sound->playCoinHit();
@@ -86,7 +81,7 @@ TEST(SoundController, CoinPlaysOnTheControllersOwnSource) {
 }
 
 TEST(SoundController, MissingSourcesOrClipsPlayNothing) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     vl::GameObject* g = e.createObject("bare");
     auto* sound = g->addComponent<SoundController>();
     sound->clickSound = clip("click", 1);
@@ -104,7 +99,7 @@ TEST(SoundController, MissingSourcesOrClipsPlayNothing) {
 }
 
 TEST(SoundController, BackgroundSoundsOffInSplashAndMenuOnly) {
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     vl::GameObject* bg = nullptr;
     SoundController* made = nullptr;
     auto build = [&](vl::Engine& en) {

@@ -13,20 +13,15 @@
 #include "platform/engine/render.h"
 #include "platform/store/settings.h"
 #include "state/TotalCoins.h"
+#include "support/engine_fixture.h"
 
 using namespace vorland;
 
 namespace {
 
-vl::EngineOptions quiet() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
-
 class WalletTest : public ::testing::Test {
 protected:
-    vl::Engine e{quiet()};
+    vl::Engine e{support::quietOptions()};
     vl::TextMesh* text = nullptr;
     TotalCoins* wallet = nullptr;
 
@@ -114,8 +109,7 @@ TEST(WalletOnDisk, TwoCopiesOnOneFolderNeverLoseACoin) {
     const std::filesystem::path dir = std::filesystem::path(base ? base : std::filesystem::temp_directory_path().string()) /
                                       ("two-wallets-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    vl::EngineOptions o = quiet();
-    o.dataDir = dir.string();
+    const vl::EngineOptions o = support::quietOptions(0, dir.string());
     struct Copy {
         explicit Copy(const vl::EngineOptions& o) : e(std::make_unique<vl::Engine>(o)) {
             wallet = e->createObject("wallet")->addComponent<TotalCoins>();

@@ -9,16 +9,12 @@
 #include "content/kx_templates.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui.h"
+#include "support/engine_fixture.h"
 
 namespace vorland::testing {
 
-constexpr float kFrame = 1 / 60.f;
-
-inline vl::EngineOptions quietOptions() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return o;
-}
+using support::kFrame;
+using support::quietOptions;
 
 inline vl::Vec2 centreOf(const vl::GameObject& g) {
     const vl::Rect r = g.getComponent<vl::UiRect>()->screenRect();
@@ -38,8 +34,7 @@ inline void press(vl::Engine& e, std::string_view name) {
 
 // Runs frames for `seconds` of game time.
 inline void run(vl::Engine& e, float seconds) {
-    const int frames = static_cast<int>(seconds / kFrame + 0.5f);
-    for (int i = 0; i < frames; ++i) e.frame(kFrame);
+    support::frames(e, static_cast<int>(seconds / kFrame + 0.5f));
 }
 
 struct WidgetsEngine {

@@ -145,7 +145,7 @@ TEST_F(SdlAudioTest, VolumeScalesAndStopSilencesALoopingVoice) {
 TEST_F(SdlAudioTest, TheEnginesAudioSourcesSoundThroughTheBackend) {
     vl::desktop::AudioDeviceFormat device;
     {
-        vl::Engine engine(vl::EngineOptions{.seed = 1, .dataDir = "", .logToStderr = false, .logToStdout = false});
+        vl::Engine engine{support::quietOptions(1)};
         auto backend = vl::desktop::makeSdlAudio(engine.log());
         ASSERT_TRUE(backend->ok());
         device = backend->device();

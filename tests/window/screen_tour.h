@@ -26,10 +26,11 @@
 #include "platform/store/settings.h"
 #include "run/RunState.h"
 #include "services/MoreApps.h"
+#include "support/engine_fixture.h"
 
 namespace windowtest::tour {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using support::kFrame;
 constexpr int kSettle = 70;  // every slide of a panel that has just opened has ended
 
 // The window shapes the game is laid out for: 16:9 (the reference), 4:3, a larger 16:9, 21:9 and
@@ -45,10 +46,7 @@ inline const std::vector<Shape>& shapes() {
 class Player {
 public:
     Player(int w, int h) {
-        vl::EngineOptions o;
-        o.seed = 3;
-        o.logToStderr = false;
-        engine_ = std::make_unique<vl::Engine>(o);
+        engine_ = std::make_unique<vl::Engine>(support::quietOptions(3));
         engine_->renderer().setScreenSize(w, h);
         // The catalogue talks to a scripted transport: the more-apps screen answers it itself.
         auto t = std::make_unique<vl::ScriptedTransport>();
@@ -61,17 +59,9 @@ public:
         vorland::content::registerServicesGallery(*engine_);
     }
     vl::Engine& e() { return *engine_; }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) engine_->frame(kFrame);
-    }
-    template <class F>
-    bool until(F&& done, int limit) {
-        for (int i = 0; i < limit; ++i) {
-            if (done()) return true;
-            engine_->frame(kFrame);
-        }
-        return done();
-    }
+    void frames(int n) { support::frames(*engine_, n); }
+    // Frames until done() holds, at most `limit`; whether it held.
+    bool until(const std::function<bool()>& done, int limit) { return support::withinFrames(*engine_, limit, done); }
     bool shown(std::string_view name) { return engine_->find(name) != nullptr; }
 
     // The screen point of the active object's button: an interface rectangle's centre, else its

@@ -14,6 +14,7 @@
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
 #include "platform/engine/engine.h"
+#include "support/engine_fixture.h"
 
 namespace windowtest {
 
@@ -136,7 +137,7 @@ protected:
         return d;
     }
 
-    vl::Engine engine{vl::EngineOptions{.seed = 1, .dataDir = "", .logToStderr = false, .logToStdout = false}};
+    vl::Engine engine{support::quietOptions(1)};
     vl::desktop::DesktopWindow window{engine.log()};
     vl::gl::GlRenderer* renderer = nullptr;
     std::vector<uint8_t> pixels;

@@ -6,11 +6,11 @@
 
 #include <string>
 
-namespace jpegtest {
+namespace support {
 
 // A w x h grey JPEG (all pixels 128) with one DC scan and then acScans AC scans, each over the
 // whole image; progressive, or baseline (each scan a full pass over the image) when !progressive.
 // At most 32767 8x8 blocks (about 1448 x 1448 pixels).
 std::string greyJpeg(int w, int h, int acScans, bool progressive = true);
 
-}  // namespace jpegtest
+}  // namespace support

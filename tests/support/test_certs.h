@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace certtest {
+namespace support {
 
 struct CertFiles {
     std::string cert;  // PEM certificate (also what a client trusts)
@@ -16,4 +16,4 @@ struct CertFiles {
 CertFiles makeCert(const std::string& dir, const std::string& name, const std::string& altNames,
                    long notBeforeDays = -1, long notAfterDays = 30);
 
-}  // namespace certtest
+}  // namespace support

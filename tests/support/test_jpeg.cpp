@@ -1,6 +1,6 @@
-#include "test_jpeg.h"
+#include "support/test_jpeg.h"
 
-namespace jpegtest {
+namespace support {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::string greyJpeg(int w, int h, int acScans, bool progressive) {
     return out;
 }
 
-}  // namespace jpegtest
+}  // namespace support

@@ -1,4 +1,4 @@
-#include "test_certs.h"
+#include "support/test_certs.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace certtest {
+namespace support {
 
 namespace {
 
@@ -53,4 +53,4 @@ CertFiles makeCert(const std::string& dir, const std::string& name, const std::s
     return files;
 }
 
-}  // namespace certtest
+}  // namespace support
