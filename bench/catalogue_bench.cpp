@@ -53,6 +53,7 @@
 #include "content/scenes.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
+#include "platform/net/asset_loader.h"
 #include "platform/net/curl_transport.h"
 #include "platform/store/settings.h"
 #include "services/MoreApps.h"
@@ -60,7 +61,7 @@
 #include "support/loopback.h"
 #include "support/test_certs.h"
 #include "support/test_jpeg.h"
-#include "platform/net/asset_loader.h"
+#include "support/test_png.h"
 
 namespace {
 
@@ -191,35 +192,7 @@ std::string benchDir(const std::string& name) {
 }
 
 // A w x h RGB PNG of noise, which does not compress.
-std::string noisyPng(uint32_t w, uint32_t h) {
-    std::mt19937 random(7);
-    std::string raw;
-    for (uint32_t y = 0; y < h; ++y) {
-        raw += '\0';
-        for (uint32_t x = 0; x < w * 3; ++x) raw += static_cast<char>(random() & 0xff);
-    }
-    auto put32 = [](std::string& s, uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
-    };
-    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
-        put32(out, static_cast<uint32_t>(data.size()));
-        const std::string body = std::string(type, 4) + data;
-        out += body;
-        put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-    };
-    std::string out("\x89PNG\r\n\x1a\n", 8), ihdr;
-    put32(ihdr, w);
-    put32(ihdr, h);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    chunk(out, "IHDR", ihdr);
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string z(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 1);
-    z.resize(size);
-    chunk(out, "IDAT", z);
-    chunk(out, "IEND", "");
-    return out;
-}
+std::string noisyPng(uint32_t w, uint32_t h) { return support::noisyPng(w, h, 7); }
 
 void BM_StoredReplyOf300MB(benchmark::State& state) {
     const std::string dir = benchDir("reply");

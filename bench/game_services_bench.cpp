@@ -14,6 +14,7 @@
 #include "platform/engine/engine.h"
 #include "platform/local/local_game_services.h"
 #include "support/engine_fixture.h"
+#include "support/write_lock.h"
 
 namespace {
 
@@ -63,18 +64,7 @@ struct Game {
     int answered = 0, outstanding = 0, ok = 0, kept = 0, dropped = 0;
 };
 
-// Another process's connection holding the write lock for as long as it lives.
-struct WriteLock {
-    explicit WriteLock(const std::string& db) {
-        sqlite3_open(db.c_str(), &conn);
-        sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    }
-    ~WriteLock() {
-        sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(conn);
-    }
-    sqlite3* conn = nullptr;
-};
+using support::WriteLock;
 
 long long scoresOnDisk(const std::string& db) {
     sqlite3* c = nullptr;

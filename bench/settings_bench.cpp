@@ -11,6 +11,7 @@
 
 #include "platform/base/log.h"
 #include "platform/store/settings.h"
+#include "support/write_lock.h"
 
 namespace {
 
@@ -31,18 +32,7 @@ struct Folder {
     vl::Log log;
 };
 
-// Another process's connection holding the write lock for as long as it lives.
-struct WriteLock {
-    explicit WriteLock(const std::string& db) {
-        sqlite3_open(db.c_str(), &conn);
-        sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    }
-    ~WriteLock() {
-        sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(conn);
-    }
-    sqlite3* conn = nullptr;
-};
+using support::WriteLock;
 
 void BM_CreditOnAWorkingDisk(benchmark::State& state) {
     Folder f;

@@ -11,24 +11,19 @@
 #include <string>
 
 #include "platform/engine/engine.h"
+#include "support/engine_fixture.h"
 #include "templates/Blinker.h"
 
 namespace {
 
 using vorland::Blinker;
 
-// A fresh engine is a fresh "process": no state leaks from one test into the next. Quiet: the log
-// goes to memory only (e.log().lines(), e.log().contains(...)), not to the test's stderr.
-vl::Engine quietEngine() {
-    vl::EngineOptions o;
-    o.logToStderr = false;
-    return vl::Engine(o);
-}
-
-// Frames of exactly 1/60 s, as a headless run has them.
-void frames(vl::Engine& e, int n) {
-    for (int i = 0; i < n; ++i) e.frame(1 / 60.f);
-}
+// A fresh engine is a fresh "process": no state leaks from one test into the next. The shared
+// test support (tests/support) makes it quiet, the log in memory only (e.log().lines(),
+// e.log().contains(...)) rather than on the test's stderr, and runs frames of exactly 1/60 s, as
+// a headless run has them.
+using support::frames;
+using support::quietEngine;
 
 // A table: each row one period and what 60 frames (one second) must show.
 TEST(Blinker, ChangesItsTargetOncePerPeriod) {

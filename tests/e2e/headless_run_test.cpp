@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/test_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -48,12 +50,7 @@ json readJson(const fs::path& p) {
 class HeadlessRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("VORLAND_TEST_TMP");
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(base && *base ? base : fs::temp_directory_path().string()) / "e2e" /
-               (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = support::freshTestFolder("e2e");
     }
 
     fs::path path(const std::string& name) const { return dir_ / name; }

@@ -22,8 +22,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/application.h"
 #include "platform/base/log.h"
+#include "platform/engine/application.h"
+#include "support/test_folder.h"
 
 extern char** environ;
 
@@ -147,12 +148,7 @@ private:
 class QuitSignal : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* base = std::getenv("VORLAND_TEST_TMP");
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(base && *base ? base : fs::temp_directory_path().string()) / "e2e" /
-               (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = support::freshTestFolder("e2e");
     }
 
     // A data folder made by the game, its stored wallet then set to kWallet.

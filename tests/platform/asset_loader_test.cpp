@@ -22,6 +22,7 @@
 #include "platform/net/image_decode.h"
 #include "platform/store/settings.h"
 #include "support/test_jpeg.h"
+#include "support/test_png.h"
 
 using namespace vl;
 using namespace std::chrono_literals;
@@ -32,37 +33,8 @@ namespace {
 constexpr unsigned char kPngBytes[] = {0x89,0x50,0x4e,0x47,0x0d,0x0a,0x1a,0x0a,0x00,0x00,0x00,0x0d,0x49,0x48,0x44,0x52,0x00,0x00,0x00,0x02,0x00,0x00,0x00,0x01,0x08,0x02,0x00,0x00,0x00,0x7b,0x40,0xe8,0xdd,0x00,0x00,0x00,0x0d,0x49,0x44,0x41,0x54,0x78,0x9c,0x63,0xf8,0xcf,0x00,0x04,0xff,0x01,0x07,0x00,0x01,0xff,0xe2,0x23,0x9e,0x59,0x00,0x00,0x00,0x00,0x49,0x45,0x4e,0x44,0xae,0x42,0x60,0x82};
 const std::string kPng(reinterpret_cast<const char*>(kPngBytes), sizeof kPngBytes);
 
-void put32(std::string& s, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
-}
-
 // A w x h RGB PNG of noise (it does not compress: about 3 bytes a pixel).
-std::string noisyPng(uint32_t w, uint32_t h, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string raw;
-    for (uint32_t y = 0; y < h; ++y) {
-        raw += '\0';
-        for (uint32_t x = 0; x < w * 3; ++x) raw += static_cast<char>(random() & 0xff);
-    }
-    auto chunk = [](std::string& out, const char* type, const std::string& data) {
-        put32(out, static_cast<uint32_t>(data.size()));
-        const std::string body = std::string(type, 4) + data;
-        out += body;
-        put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-    };
-    std::string out("\x89PNG\r\n\x1a\n", 8), ihdr;
-    put32(ihdr, w);
-    put32(ihdr, h);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    chunk(out, "IHDR", ihdr);
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string z(size, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-    z.resize(size);
-    chunk(out, "IDAT", z);
-    chunk(out, "IEND", "");
-    return out;
-}
+std::string noisyPng(uint32_t w, uint32_t h, uint32_t seed) { return support::noisyPng(w, h, seed); }
 
 std::string freshDb(const std::string& name) {
     const char* base = std::getenv("VORLAND_TEST_TMP");

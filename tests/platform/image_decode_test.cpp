@@ -12,38 +12,16 @@
 #include "platform/engine/render.h"
 #include "platform/net/image_decode.h"
 #include "support/test_jpeg.h"
+#include "support/test_png.h"
 
 using namespace vl;
 
 namespace {
 
-void put32(std::string& s, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xff);
-}
-
-void chunk(std::string& png, const char* type, const std::string& data, int64_t claimedLength = -1) {
-    put32(png, claimedLength >= 0 ? static_cast<uint32_t>(claimedLength) : static_cast<uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    png += body;
-    put32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-}
 
 // An 8-bit RGB PNG of w x h whose pixel data is `raw` deflated (raw: filter byte and pixels per row).
 std::string png(uint32_t w, uint32_t h, const std::string& raw, int64_t claimedIdat = -1) {
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    std::string ihdr;
-    put32(ihdr, w);
-    put32(ihdr, h);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    chunk(out, "IHDR", ihdr);
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string z(size, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-             static_cast<uLong>(raw.size()));
-    z.resize(size);
-    chunk(out, "IDAT", z, claimedIdat);
-    chunk(out, "IEND", "");
-    return out;
+    return support::rgbPng(w, h, raw, -1, claimedIdat);
 }
 
 std::string rows(uint32_t w, uint32_t h) {
