@@ -57,15 +57,14 @@ var vorland = window.vorland = window.vorland || {};
     const loading = document.getElementById('vorland-loading');
     if (loading) loading.hidden = true;
   };
+  // The game no longer plays here (taken over, ended, or it could not start): the lock goes, so
+  // another tab may play.
   V.pageStopped = function(state, text) {
     V.state = state;
-    if (state === 'stopped') {
-      message(text, 'Play here', function() { location.reload(); });
-      if (V.releaseLock) V.releaseLock();
-      V.releaseLock = null;
-    } else if (text) {
-      message(text);
-    }
+    if (state === 'stopped') message(text, 'Play here', function() { location.reload(); });
+    else if (text) message(text);
+    if (V.releaseLock) V.releaseLock();
+    V.releaseLock = null;
   };
 
   // Another tab asks for the game: stop at once (also in the background, where no frame runs).
