@@ -83,6 +83,13 @@ test('the page loads with no error and the menu is drawn, its buttons where the 
     await waitFor(page, () => window.vorland.log.includes('CarSelection'), { timeout: 10000 });
     await sleep(1000);
     await page.screenshot({ path: path.join(shots, 'garage.png') });
+    // On as a player goes: the garage's PLAY, the highway card, the run.
+    await page.mouse.click(1093, 622);
+    await sleep(1200);
+    await page.screenshot({ path: path.join(shots, 'levels.png') });
+    await page.mouse.click(330, 510);
+    await sleep(5000);  // the loading panel's second, then a few seconds of driving
+    await page.screenshot({ path: path.join(shots, 'run.png') });
     const errors = realErrors(seen);
     check(errors.length === 0, errors.join('\n'));
   } finally {
@@ -101,7 +108,7 @@ test('a script taps through the garage and the level selection into a highway ru
     check(dump.scene === 'highWayGameplay', 'the run ended in ' + dump.scene);
     coins = dump.settings.TotalCoins;
     check(coins > 0, 'the crash credited no coins: ' + JSON.stringify(dump.settings));
-    await page.screenshot({ path: path.join(shots, 'end.png') });
+    await page.close();
     // A reload reads the coins back from IndexedDB.
     const again = await automated(browser, 'fixed=1&frames=5&dump=1');
     check(again.dump.settings.TotalCoins === coins, 'after a reload: ' + again.dump.settings.TotalCoins + ', not ' + coins);
@@ -178,7 +185,8 @@ test('a second tab is refused in plain words and can take over without a lost co
     // The first tab plays on (no frame limit); the second is refused.
     const a = await openPage(browser, base + '?fixed=1&seed=0&script=/scripts/menu_to_crash.jsonl');
     await waitFor(a.page, () => window.vorland.log.includes('traffic collision detected '), { timeout: 180000 });
-    await sleep(300);
+    await sleep(2500);  // the score counts up, the buttons slide in
+    await a.page.screenshot({ path: path.join(shots, 'end.png') });
     await first.close();
     const b = await openPage(browser, base + '?dump=1');
     await waitFor(b.page, () => window.vorland.state === 'refused', { timeout: 20000 });

@@ -28,6 +28,8 @@ var vorland = window.vorland = window.vorland || {};
   const message = function(text, button, action) {
     const box = document.getElementById('vorland-message');
     if (!box) return;
+    const loading = document.getElementById('vorland-loading');
+    if (loading && text) loading.hidden = true;
     box.hidden = !text;
     box.querySelector('p').textContent = text || '';
     const b = box.querySelector('button');
