@@ -247,6 +247,39 @@ test('the catalogue from the local server shows its button and cards', async () 
   }
 });
 
+test('a damaged database in IndexedDB is moved aside with one line, and the game plays on a new one', async () => {
+  const { browser } = await launch({ uncapped: true });
+  try {
+    const first = await automated(browser, crashRun);
+    check(first.dump.settings.TotalCoins > 0, 'no coins to lose');
+    // What a broken disk or another program might leave: the file's bytes are not a database.
+    await first.page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('/vorland');
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const tx = open.result.transaction(['FILE_DATA'], 'readwrite');
+        const store = tx.objectStore('FILE_DATA');
+        const junk = new TextEncoder().encode('this is not a database '.repeat(200));
+        store.put({ timestamp: new Date(), mode: 33188, contents: junk }, '/vorland/settings.db');
+        store.delete('/vorland/settings.db-wal');
+        store.delete('/vorland/settings.db-shm');
+        tx.oncomplete = () => resolve();
+        tx.onerror = () => reject(tx.error);
+      };
+    }));
+    await first.close();
+    const { log, dump } = await automated(browser, 'fixed=1&frames=5&dump=1');
+    const lines = log.filter((l) => l.startsWith('settings: /vorland/settings.db is damaged'));
+    check(lines.length === 1, 'the damage was told ' + lines.length + ' times: ' + log.slice(0, 5).join(' | '));
+    check(/moved it to \/vorland\/settings\.db\.damaged-1/.test(lines[0]), lines[0]);
+    check(dump.settings.TotalCoins === undefined || dump.settings.TotalCoins === 0, 'coins read from junk');
+    const again = await automated(browser, 'fixed=1&frames=5&dump=1');
+    check(!again.log.some((l) => l.includes('damaged')), 'the new database is damaged too');
+  } finally {
+    await browser.close();
+  }
+});
+
 test("the services gallery's leaderboard screen opens and closes", async () => {
   const { browser } = await launch({ uncapped: true });
   try {
