@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A real catalogue server to play and test against: Debian's nginx on a loopback port, over HTTPS
 # with a self-signed certificate made at start-up, serving a sample catalogue of six apps with
-# their icons (PNGs generated here) and answering the game's POST to /moreapps/appList/list.
+# their icons (PNGs generated here) and answering the game's POST to /moreapps/appList/list,
+# with the CORS header a browser needs to read the replies from another origin (the browser game).
 #
 #   scripts/catalogue-server.sh [--dir DIR] [--port PORT] [--lifetime SECONDS] [--background]
 #   scripts/catalogue-server.sh --stop DIR
@@ -138,6 +139,9 @@ http {
     ssl_certificate_key $dir/key.pem;
     root $dir/www;
     client_max_body_size 4k;
+    # The browser game fetches from the page's origin, another than this server's: CORS lets it
+    # read the replies (a form POST and image GETs need no preflight).
+    add_header Access-Control-Allow-Origin "*" always;
     location = /moreapps/appList/list {
       limit_except POST { deny all; }
       default_type application/json;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the whole test suite twice: a normal build (build/), then an
 # AddressSanitizer + UBSan build (build-sanitize/, unoptimised: it builds in half the time and the
-# tests stay fast). With CI=true warnings are errors. BUILD_DIR and SANITIZE_BUILD_DIR choose other
+# tests stay fast); between them the browser game is built (build-web/) and tested in Chromium. With CI=true warnings are errors. BUILD_DIR and SANITIZE_BUILD_DIR choose other
 # folders. Leak reports of outside libraries can be silenced in tests/lsan.supp (LeakSanitizer
 # suppressions), used when that file exists.
 set -euo pipefail
@@ -18,6 +18,16 @@ echo "== build ($build_dir)"
 VORLAND_WERROR="$werror" scripts/setup.sh --build-dir "$build_dir"
 echo "== tests ($build_dir)"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+
+# The browser game: built with Debian's emscripten into build-web/ (its dependencies come from
+# Debian's source packages and are built once, cached in .web-deps/), then played in Debian's
+# headless Chromium by puppeteer-core at the version tests/web/package-lock.json locks.
+web_dir="${WEB_BUILD_DIR:-build-web}"
+echo "== browser game ($web_dir)"
+VORLAND_WERROR="$werror" WEB_BUILD_DIR="$web_dir" scripts/web.sh
+echo "== browser tests ($web_dir)"
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+VORLAND_EXE="$PWD/$build_dir/vorland" node tests/web/web_test.mjs "$web_dir"
 
 echo "== build with AddressSanitizer and UBSan ($sanitize_dir)"
 VORLAND_WERROR="$werror" scripts/setup.sh --build-dir "$sanitize_dir" --build-type Debug --sanitize \

@@ -144,7 +144,9 @@ bool DesktopUrlOpener::open(const std::string& url) {
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+#ifndef __EMSCRIPTEN__  // a browser starts no programs: the web backend opens URLs through the page
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
     // A clean signal state and a session of its own: the browser it starts outlives the game
     // and does not get the terminal's Ctrl-C.
     sigset_t none, all;

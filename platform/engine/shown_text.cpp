@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/engine/engine.h"
@@ -28,6 +30,22 @@ void showWithSuffix(const ObjectRef& obj, char* buf, char* end, std::string_view
     setShownText(obj, std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
+// A double's shortest text that reads back as the same value. emscripten's C++ library has no
+// floating-point to_chars: there the shortest %g that round-trips stands in for it.
+char* shortestDouble(char* first, char* last, double v) {
+#ifdef __EMSCRIPTEN__
+    int n = 0;
+    for (int precision = 1; precision <= 17; ++precision) {
+        n = std::snprintf(first, static_cast<size_t>(last - first), "%.*g", precision, v);
+        if (n < 0 || n >= last - first) return first;
+        if (!std::isfinite(v) || std::strtod(first, nullptr) == v) break;
+    }
+    return first + n;
+#else
+    return std::to_chars(first, last, v).ptr;
+#endif
+}
+
 }  // namespace
 
 void setShownText(GameObject* g, std::string_view text) {
@@ -47,10 +65,9 @@ void setShownNumber(const ObjectRef& obj, int64_t value, std::string_view suffix
 void setShownRounded(const ObjectRef& obj, float value, std::string_view suffix) {
     const double r = std::nearbyint(static_cast<double>(value));
     char buf[kNumberRoom + kSuffixRoom];
-    std::to_chars_result res{};
-    if (r == r && std::fabs(r) < 1e15) res = std::to_chars(buf, buf + kNumberRoom, static_cast<long long>(r));
-    else res = std::to_chars(buf, buf + kNumberRoom, r);
-    showWithSuffix(obj, buf, res.ptr, suffix);
+    char* end = r == r && std::fabs(r) < 1e15 ? std::to_chars(buf, buf + kNumberRoom, static_cast<long long>(r)).ptr
+                                                : shortestDouble(buf, buf + kNumberRoom, r);
+    showWithSuffix(obj, buf, end, suffix);
 }
 
 std::string_view shownText(const ObjectRef& obj) {

@@ -103,19 +103,40 @@ bool isHttpsUrl(std::string_view url) {
 
 // ---- the decoding thread ----------------------------------------------------------------------------
 
+namespace {
+
+struct DecodeJob {
+    std::shared_ptr<const std::string> bytes;
+    std::string name;
+    AssetLoader::Decoder decoder;
+};
+
+struct DecodeResult {
+    std::shared_ptr<Texture> image;
+    std::string error;
+};
+
+DecodeResult decodeJob(DecodeJob& job) {
+    DecodeResult r;
+    try {
+        r.image = job.decoder(*job.bytes, r.error, AssetLoader::kMaxImageSide, std::move(job.name));
+    } catch (const std::exception& e) {
+        r.image = nullptr;
+        r.error = std::string("cannot decode (") + e.what() + ")";
+    }
+    if (!r.image && r.error.empty()) r.error = "undecodable image";
+    return r;
+}
+
+}  // namespace
+
+#ifndef __EMSCRIPTEN__
 // One thread, one queue: jobs are decoded in the order queued and their results kept in that
 // order until the main thread takes them. The thread touches nothing but its jobs' bytes and its
 // decoder. Should no thread be available, the jobs are decoded as they are queued.
 struct AssetLoader::Worker {
-    struct Job {
-        std::shared_ptr<const std::string> bytes;
-        std::string name;
-        Decoder decoder;
-    };
-    struct Result {
-        std::shared_ptr<Texture> image;
-        std::string error;
-    };
+    using Job = DecodeJob;
+    using Result = DecodeResult;
 
     std::mutex mutex;
     std::condition_variable wake;      // a job queued, or the loader going
@@ -143,17 +164,7 @@ struct AssetLoader::Worker {
         if (thread.joinable()) thread.join();
     }
 
-    static Result decode(Job& job) {
-        Result r;
-        try {
-            r.image = job.decoder(*job.bytes, r.error, kMaxImageSide, std::move(job.name));
-        } catch (const std::exception& e) {
-            r.image = nullptr;
-            r.error = std::string("cannot decode (") + e.what() + ")";
-        }
-        if (!r.image && r.error.empty()) r.error = "undecodable image";
-        return r;
-    }
+    static Result decode(Job& job) { return decodeJob(job); }
 
     void run() {
         std::unique_lock<std::mutex> lock(mutex);
@@ -185,6 +196,8 @@ struct AssetLoader::Worker {
         wake.notify_one();
     }
 
+    void beginPoll() {}
+
     // The oldest result not taken yet; with wait, waits until there is one (a job is queued).
     std::optional<Result> take(bool wait) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -195,6 +208,34 @@ struct AssetLoader::Worker {
         return r;
     }
 };
+#else
+// A browser page has one thread: the jobs wait in their queue and are decoded on the main loop
+// as they are taken, in the order queued. Deterministic polls decode what they deliver (as the
+// desktop's wait for the thread would); the others decode at most one image a poll, so a frame
+// pays for one bounded decode at most (image_decode.h).
+struct AssetLoader::Worker {
+    using Job = DecodeJob;
+    using Result = DecodeResult;
+
+    std::deque<Job> jobs;
+    bool decodedThisPoll = false;
+
+    explicit Worker(Log&) {}
+
+    static Result decode(Job& job) { return decodeJob(job); }
+
+    void push(Job job) { jobs.push_back(std::move(job)); }
+    void beginPoll() { decodedThisPoll = false; }
+
+    std::optional<Result> take(bool wait) {
+        if (jobs.empty() || (!wait && decodedThisPoll)) return std::nullopt;
+        decodedThisPoll = true;
+        Job job = std::move(jobs.front());
+        jobs.pop_front();
+        return decode(job);
+    }
+};
+#endif
 
 // ---- the loader -------------------------------------------------------------------------------------
 
@@ -422,6 +463,7 @@ void AssetLoader::imageArrived(const std::string& url, const std::string& key, c
 void AssetLoader::poll() {
     const uint64_t poll = ++polls_;
     transport_->poll();
+    if (worker_) worker_->beginPoll();
     // Only the decodes queued before this poll's deliveries: a handler that asks again waits at
     // least for the next poll. Deterministic: those queued before the previous poll began, waited
     // for. Otherwise: those that have finished.

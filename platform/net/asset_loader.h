@@ -16,6 +16,9 @@
 //   it must. The same script gives the same frames and the same log however fast the decodes run.
 // - Not deterministic (a window): a poll never waits; it delivers the decodes that have finished.
 // pending() counts decodes under way as well as transfers.
+// In a browser (emscripten, one thread) there is no such thread: the queued decodes run on the
+// main loop, in order, as polls take them; a deterministic poll decodes what it delivers, any
+// other at most one image (each decode's work is bounded), so the deliveries are the same.
 //
 // The bytes move through an AssetTransport: CurlTransport (curl_transport.h) on the network, the
 // OfflineTransport (every request fails: "no network") that an engine starts with, or a test's

@@ -3,7 +3,7 @@
 // (gl_renderer.cpp), the scene pass (gl_scene_pass.cpp) and the text and interface pass
 // (gl_interface_pass.cpp). Only the renderer's own sources include it.
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/gl_api_impl.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/backends/gl/gl_shaders.h"
 
-#include <epoxy/gl.h>
+#include "platform/backends/gl/gl_api_impl.h"
 
 #include <string>
 #include <vector>
@@ -218,7 +218,11 @@ std::string shaderSource(ProgramKind kind, bool textured, ShaderStage stage, boo
     return s;
 }
 
+#ifdef __EMSCRIPTEN__
+bool contextIsGles() { return true; }  // WebGL 2 is OpenGL ES 3.0
+#else
 bool contextIsGles() { return !epoxy_is_desktop_gl(); }
+#endif
 
 unsigned compileProgram(ProgramKind kind, bool textured, bool gles, Log& log) {
     std::string error;

@@ -12,6 +12,7 @@
 #include "platform/backends/gl/gl_renderer_impl.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vl::gl {
 
@@ -47,11 +48,21 @@ const TextPageGpu* GlRenderer::Impl::textPageFor(float pixelsPerEm, bool bold) {
     glGenTextures(1, &fresh.texture);
     glBindTexture(GL_TEXTURE_2D, fresh.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#ifdef __EMSCRIPTEN__
+    // WebGL has no texture swizzle: white luminance with the coverage as alpha, two bytes a texel.
+    std::vector<uint8_t> texels(bakeScratch.alpha.size() * 2, 255);
+    for (size_t i = 0; i < bakeScratch.alpha.size(); ++i) texels[2 * i + 1] = bakeScratch.alpha[i];
+    fresh.bytes = texels.size();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, fresh.page.width, fresh.page.height, 0, GL_LUMINANCE_ALPHA,
+                 GL_UNSIGNED_BYTE, texels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+#else
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, fresh.page.width, fresh.page.height, 0, GL_RED, GL_UNSIGNED_BYTE,
                  bakeScratch.alpha.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     for (int c = 0; c < 4; ++c) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + c, swizzle[c]);
+#endif
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     setFilter(true, false, true);
 

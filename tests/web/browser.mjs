@@ -1,0 +1,86 @@
+// What the browser test and the budget script share: a loopback server for the browser build
+// and the scripts, and Debian's Chromium started headless on SwiftShader through puppeteer-core.
+import http from 'node:http';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import os from 'node:os';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '..', '..');
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                '.data': 'application/octet-stream', '.jsonl': 'text/plain', '.json': 'application/json' };
+
+// Serves buildDir at / and tests/web/scripts at /scripts/, on 127.0.0.1, gzip-compressed for a
+// client that accepts it (as a web server would); counts the bytes it sent.
+export function serve(buildDir) {
+  const stats = { bytes: 0, requests: [] };
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    let file = url.pathname === '/' ? '/index.html' : url.pathname;
+    const base = file.startsWith('/scripts/') ? path.join(here, 'scripts') : buildDir;
+    if (file.startsWith('/scripts/')) file = file.slice('/scripts'.length);
+    const full = path.join(base, path.normalize(file));
+    if (!full.startsWith(base) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    let body = fs.readFileSync(full);
+    const headers = { 'Content-Type': types[path.extname(full)] || 'application/octet-stream', 'Cache-Control': 'no-store' };
+    if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      body = zlib.gzipSync(body, { level: 9 });
+      headers['Content-Encoding'] = 'gzip';
+    }
+    stats.bytes += body.length;
+    stats.requests.push({ path: url.pathname, bytes: body.length });
+    res.writeHead(200, headers);
+    res.end(body);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({ url: `http://127.0.0.1:${server.address().port}`, stats, close: () => server.close() });
+    });
+  });
+}
+
+export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// Chromium headless with WebGL 2 on SwiftShader; uncapped frames when asked (automation runs
+// then play their fixed 1/60 s frames as fast as the machine draws them).
+export async function launch({ userDataDir, uncapped = false, extraArgs = [] } = {}) {
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--disable-default-apps', '--autoplay-policy=no-user-gesture-required', ...extraArgs];
+  if (uncapped) args.push('--disable-gpu-vsync', '--disable-frame-rate-limit');
+  // Chromium refuses to start as root with its sandbox; only then is it turned off.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const dir = userDataDir || fs.mkdtempSync(path.join(os.tmpdir(), 'vorland-chromium-'));
+  const browser = await puppeteer.launch({ executablePath: chromiumPath, headless: true, args, userDataDir: dir,
+                                           defaultViewport: { width: 1280, height: 720 }, protocolTimeout: 120000 });
+  return { browser, userDataDir: dir };
+}
+
+// A page that records what the console and the page's errors said.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  const seen = { errors: [], console: [] };
+  page.on('pageerror', (e) => seen.errors.push('page error: ' + e.message));
+  page.on('console', (m) => {
+    seen.console.push(m.type() + ': ' + m.text());
+    if (m.type() === 'error') seen.errors.push('console error: ' + m.text() + ' (' + (m.location().url || '') + ')');
+  });
+  await page.goto(url);
+  return { page, seen };
+}
+
+export function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+
+// Waits until fn (evaluated in the page) is truthy; returns its value.
+export async function waitFor(page, fn, { timeout = 60000, arg } = {}) {
+  const handle = await page.waitForFunction(fn, { timeout, polling: 50 }, arg);
+  return handle.jsonValue();
+}
