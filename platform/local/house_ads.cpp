@@ -406,23 +406,24 @@ struct HouseAdsClient::Impl {
     // The studio's games side by side: icon, name, and a button that opens the game's page.
     void appTiles(GameObject* body, const std::vector<HouseAdCreative::App>& apps, Color accent) {
         const size_t n = std::min(apps.size(), HouseAdCreative::kMaxApps);
-        constexpr float kTileW = 200, kTileH = 250, kGap = 24;
+        constexpr float kTileW = 200, kTileH = 264, kGap = 24;
         const float left = -(static_cast<float>(n) * kTileW + static_cast<float>(n - 1) * kGap) / 2 + kTileW / 2;
         for (size_t i = 0; i < n; ++i) {
             const HouseAdCreative::App& app = apps[i];
             GameObject* tile = centred("HouseAdTile" + std::to_string(i), body,
-                                       {left + static_cast<float>(i) * (kTileW + kGap), -22}, {kTileW, kTileH});
+                                       {left + static_cast<float>(i) * (kTileW + kGap), -20}, {kTileW, kTileH});
             uiRoundedBox(*tile, 14, {0.16f, 0.18f, 0.25f, 1}, {0.3f, 0.34f, 0.45f, 1}, 2, false);
-            GameObject* icon = centred("HouseAdIcon", tile, {0, 62}, {104, 104});
+            GameObject* icon = centred("HouseAdIcon", tile, {0, 68}, {104, 104});
             if (app.icon) uiImage(*icon, {1, 1, 1, 1}, app.icon, false);
             else uiRoundedBox(*icon, 18, accent, {0, 0, 0, 0}, 0, false);
-            GameObject* title = centred("HouseAdAppName", tile, {0, -22}, {184, 50});
+            GameObject* title = centred("HouseAdAppName", tile, {0, -14}, {184, 50});
             text(*title, app.name, 20, {1, 1, 1, 1});
-            GameObject* open = centred(std::string(kAppButtonName) + std::to_string(i), tile, {0, -92}, {160, 46});
+            // Big enough to hit at every window shape (56 units are 31 pixels in a 720x1280 window).
+            GameObject* open = centred(std::string(kAppButtonName) + std::to_string(i), tile, {0, -90}, {160, 56});
             uiRoundedBox(*open, 12, accent);
             open->addComponent<HouseAdAppPage>()->url = app.url;
             open->addComponent<UiButton>()->onClick.push_back({open, "openAppPage"});
-            GameObject* caption = centred("HouseAdAppButtonLabel", open, {0, 0}, {160, 46});
+            GameObject* caption = centred("HouseAdAppButtonLabel", open, {0, 0}, {160, 56});
             text(*caption, "OPEN PAGE", 19, {0.05f, 0.05f, 0.05f, 1});
         }
     }
