@@ -47,8 +47,8 @@ constexpr Color kNitroCyan{0.05f, 0.68f, 0.95f, 1};
 constexpr float kMenuW = 4.0f, kMenuH = 1.25f;  // the general buttons share one face
 constexpr float kThumb = 2.4f;                  // brake and nitro
 constexpr float kPauseSize = 1.3f;
-constexpr float kHintScale = 0.85f;        // the tilt hint's 7.8-unit board within the 7-unit pause panel
-constexpr float kRunOptionsScale = 0.9f;   // the options' 13 units within the brakes' inner edges
+constexpr float kHintScale = 0.85f;       // the tilt hint's 7.8-unit board within the 7-unit pause panel
+constexpr float kRunOptionsScale = 0.9f;  // the options' 13 units within the brake's inner edge
 
 // ---- painting -----------------------------------------------------------------------------------
 

@@ -53,10 +53,10 @@ constexpr Creative kCreatives[] = {
     {"Made by a small studio", "Trying our other games keeps this one free.", {0.36f, 0.62f, 0.98f, 1}},
     {"Thanks for playing", "Every run helps a small studio make the next game.", {0.90f, 0.35f, 0.55f, 1}},
 };
+constexpr int kCreativeCount = static_cast<int>(sizeof kCreatives / sizeof kCreatives[0]);
 
 constexpr const char* kAppsHeadline = "More games from our studio";
 constexpr const char* kCloseHint = "Esc, Return or Space closes this";
-constexpr int kCreativeCount = static_cast<int>(sizeof kCreatives / sizeof kCreatives[0]);
 
 }  // namespace
 
