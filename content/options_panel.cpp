@@ -154,6 +154,7 @@ void buildMenuFocus(vl::Engine& e, vl::GameObject* rig, vl::Camera* cam, const s
     for (vl::GameObject* s : screens) focus->screens.emplace_back(s);
     focus->highlight = frame;
     focus->startPresses = !inRun;
+    focus->spacePresses = !inRun;
     frame->setActive(false);
 }
 

@@ -34,7 +34,8 @@ vl::GameObject* addOptionsButton(vl::Engine& e, vl::GameObject* host, const vl::
                                  const std::shared_ptr<vl::Texture>& face = nullptr, const std::string& faceKey = {});
 
 // The focus frame and its MenuFocus (on a new object "MenuFocus" under rig) over the screens, in
-// order from the bottom panel to the topmost popup. In a run the gamepad's Start does not press.
+// order from the bottom panel to the topmost popup. In a run neither the gamepad's Start (the
+// pause key) nor Space (the brake) presses.
 void buildMenuFocus(vl::Engine& e, vl::GameObject* rig, vl::Camera* cam, const std::vector<vl::GameObject*>& screens,
                     bool inRun);
 

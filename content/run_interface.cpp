@@ -47,6 +47,8 @@ constexpr Color kNitroCyan{0.05f, 0.68f, 0.95f, 1};
 constexpr float kMenuW = 4.0f, kMenuH = 1.25f;  // the general buttons share one face
 constexpr float kThumb = 2.4f;                  // brake and nitro
 constexpr float kPauseSize = 1.3f;
+constexpr float kHintScale = 0.85f;       // the tilt hint's 7.8-unit board within the 7-unit pause panel
+constexpr float kRunOptionsScale = 0.9f;  // the options' 13 units within the brake's inner edge
 
 // ---- painting -----------------------------------------------------------------------------------
 
@@ -252,6 +254,8 @@ NitrousIndicator* buildGauge(vl::Engine& e, vl::GameObject* rig, vl::GameObject*
 TiltTuto* buildTiltHint(vl::Engine& e, vl::GameObject* rig) {
     vl::GameObject* overlay = node(e, "TiltTuto", rig, {0, 1.6f, kHintZ});
     vl::GameObject* hint = node(e, "TiltHint", overlay, {0, 0, 0});
+    // Narrower than the pause panel, which then hides all of it.
+    hint->transform().setLocalScale({kHintScale, kHintScale, 1});
     board(e, *hint, 7.8f, 2.2f);
     vl::GameObject* phone = node(e, "TiltPhone", hint, {-2.85f, 0, -kFaceLift});
     phone->transform().setLocalEulerAngles({0, 0, 340});  // tipped to the right
@@ -386,6 +390,8 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
     // The options panel, opened from the pause panel's fourth button, and the keyboard focus over
     // the pause, options and game-over panels.
     vl::GameObject* options = buildOptionsPanel(e, rig, out.camera, {0, -0.25f, kPauseZ}, true);
+    // A little smaller than in the menu, so the brake beside it keeps clear of it.
+    options->transform().setLocalScale({kRunOptionsScale, kRunOptionsScale, 1});
     addOptionsButton(e, pausePanel, {0, -2.5f, -kFaceLift}, kMenuW, kMenuH, out.camera, options, menuFaces[0],
                      "menuButton");
     buildMenuFocus(e, rig, out.camera, {pausePanel, gameOver, options}, true);

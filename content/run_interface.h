@@ -14,10 +14,13 @@
 //                       the cut-out "GaugeFill" and the "GaugeBar") at the bottom centre
 //   "NitrousIndicator"  the gauge component itself, outside the nitro group, so hiding the group
 //                       on pause does not empty the nitro when it is shown again
-//   "TiltTuto"          the tilt hint overlay; its `description` is "TiltHint"
+//   "TiltTuto"          the tilt hint overlay; its `description` is "TiltHint", narrower than the
+//                       pause panel in front of it (so none of it shows beside the panel)
 //   "PauseMenu"         inactive: "resume", "mainmenu", "fShare"
 //   "GameOver"          inactive, EndScoreDisplayer: "EndCoinsText", "EndDistanceText",
 //                       "PlayAgain", "mainmenu"
+//   "OptionsPanel"      inactive, opened from the pause panel; at 0.9 of the menu's size, so the
+//                       brake (which stays on screen while paused) is clear of it at every shape
 // UIControl sits on the rig. Buttons are flat quads with a BoxCollider each; their released and
 // pressed faces are painted here (rounded, lit from above when released, darker and lit from below
 // when pressed) and cached per engine. Panels and faces are cut-out materials, so they hide the

@@ -9,7 +9,9 @@
 #include "content/splash_scene.h"
 #include "content/templates.h"
 #include "frontend/FrameRateDisplay.h"
+#include "hud/HouseAdOffer.h"
 #include "platform/engine/engine.h"
+#include "services/AdsManager.h"
 #include "state/GameOptions.h"
 
 namespace vorland {
@@ -17,6 +19,8 @@ namespace vorland {
 void registerGameScenes(vl::Engine& engine) {
     // The "show frame rate" option draws with the interface's display.
     GameOptions::showFrameRateWith(engine, &FrameRateDisplay::show);
+    // The house interstitial offers the studio's games or the garage's next car.
+    AdsManager::setHouseCreative(engine, [&engine] { return houseAdOffer(engine); });
     content::registerPlayerCars(engine);
     content::registerTraffic(engine);
     content::registerPickups(engine);

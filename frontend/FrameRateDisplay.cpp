@@ -22,13 +22,14 @@ void FrameRateDisplay::show(vl::Engine& e, bool on) {
     vl::GameObject* root = e.createObject("FrameRate");
     e.dontDestroyOnLoad(root);
     auto* rect = root->addComponent<vl::UiRect>();
-    rect->anchorMin = rect->anchorMax = {0, 1};
-    rect->pivot = {0, 1};
-    rect->anchoredPosition = {12, -10};
-    rect->sizeDelta = {160, 30};
+    // The bottom-left corner, below the brake of a run and the back buttons and hints of the menus.
+    rect->anchorMin = rect->anchorMax = {0, 0};
+    rect->pivot = {0, 0};
+    rect->anchoredPosition = {8, 3};
+    rect->sizeDelta = {120, 24};
     auto* text = root->addComponent<vl::UiText>();
     text->text = "-- FPS";
-    text->fontSize = 22;
+    text->fontSize = 18;
     text->color = {1.0f, 0.9f, 0.3f, 1};
     text->align = vl::UiAlign::Left;
     root->addComponent<FrameRateDisplay>()->label = root;

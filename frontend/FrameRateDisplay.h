@@ -1,6 +1,7 @@
 #pragma once
-// The frame rate in the top-left corner of the screen, while the "show the frame rate" option is
-// on. One object ("FrameRate", a text of the retained interface layer) that survives scene
+// The frame rate in the bottom-left corner of the screen, while the "show the frame rate" option
+// is on: a corner no screen puts anything else in (under the run's brake and the menus' back
+// buttons). One object ("FrameRate", a text of the retained interface layer) that survives scene
 // changes; it never takes the pointer. The number is the frames counted over the last half second
 // of real time, so it reads steadily.
 

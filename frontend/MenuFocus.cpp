@@ -1,6 +1,7 @@
 #include "frontend/MenuFocus.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
+#include "platform/engine/ui.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,9 +143,11 @@ void MenuFocus::update() {
     if (index != before || in.keyDown(vl::Key::Tab)) settling_ = false;
     focused_ = list[index];
 
-    const bool press = in.keyDown(vl::Key::Return) || in.keyDown(vl::Key::Space) ||
-                       (startPresses && in.keyDown(vl::Key::Start));
-    if (press) {
+    const bool press = in.keyDown(vl::Key::Return) || in.keyDown(vl::Key::PadA) ||
+                       (spacePresses && in.keyDown(vl::Key::Space)) || (startPresses && in.keyDown(vl::Key::Start));
+    // An advert or a popup over the button takes the key (it closes on Return, say): no click
+    // goes to the button behind it in the next frame.
+    if (press && e.ui().hitTest(screenCentre(*list[index])) == nullptr) {
         // A click at the button's centre, seen by the screens in the next frame.
         const vl::Vec2 p = screenCentre(*list[index]);
         in.setPointer(true, p);

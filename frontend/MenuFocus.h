@@ -13,9 +13,11 @@
 //     and Down go to the next button in reading order and Left and Up to the previous one
 //     (wrapping round); Tab and Shift+Tab go to the next and previous one; a new screen starts on
 //     its first button (the first once its buttons have slid into place);
-//   - Return, Space and (where `startPresses` is set) the gamepad's Start press the focused
-//     button: a pointer press and release at the centre of its collider on screen, reported in the
-//     next frame, so the screen's own press and release rules decide what happens;
+//   - Return, the gamepad's A, Space (where `spacePresses` is set) and the gamepad's Start (where
+//     `startPresses` is set) press the focused button: a pointer press and release at the centre
+//     of its collider on screen, reported in the next frame, so the screen's own press and release
+//     rules decide what happens. No press is made while something of the interface layer takes
+//     the pointer there (an advert or a popup over the button): the key was meant for that;
 //   - the mouse moving over a button moves the focus there (its hover state).
 // The focus shows as a frame of four bars (`bars`: top, bottom, left, right, children of
 // `highlight`) around the focused button, slightly in front of it; `highlight` is hidden while no
@@ -45,6 +47,7 @@ public:
     std::array<vl::ObjectRef, 4> bars;  // top, bottom, left, right; unit quads scaled here
     float thickness = 0.1f;
     bool startPresses = true;  // false in a run, where Start pauses
+    bool spacePresses = true;  // false in a run, where Space is the brake on every panel
 
     void update() override;
     void onDisable() override;

@@ -57,11 +57,13 @@ void UIControl::update() {
             showFace(nitrousButtonRenderer, nitrousButton, 1);
         }
     }
-    if (in.keyDown(vl::Key::Down) || in.keyDown(vl::Key::Space)) {
+    // The gamepad's A brakes while the road is in play; on a panel it presses the focused button.
+    const bool padBrakes = in.keyDown(vl::Key::PadA) && !panelShown();
+    if (in.keyDown(vl::Key::Down) || in.keyDown(vl::Key::Space) || padBrakes) {
         RunState::of(e).isBrakesOn = true;
         showFace(brakeRenderer, brakeButtonTex, 1);
     }
-    if (in.keyUp(vl::Key::Down) || in.keyUp(vl::Key::Space)) {
+    if (in.keyUp(vl::Key::Down) || in.keyUp(vl::Key::Space) || in.keyUp(vl::Key::PadA)) {
         RunState::of(e).isBrakesOn = false;
         showFace(brakeRenderer, brakeButtonTex, 0);
     }
@@ -82,6 +84,12 @@ void UIControl::update() {
     // P and a gamepad's Start pause a running run as the pause button does, and resume it from
     // the pause panel as "resume" does.
     if (in.keyDown(vl::Key::P) || in.keyDown(vl::Key::Start)) togglePause();
+}
+
+bool UIControl::panelShown() const {
+    vl::Engine& e = engine();
+    const vl::GameObject* panel = pauseMenu.get();
+    return RunState::of(e).isGameEnded || e.time().timeScale == 0.0f || (panel && panel->activeInHierarchy());
 }
 
 void UIControl::togglePause() {

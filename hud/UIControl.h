@@ -8,8 +8,10 @@
 //   1. pointer went down -> downState(pointer)      2. pointer went up -> upState(pointer)
 //   3. Up or Right Ctrl went up: nitro off, speed factor 1, nitro face 0
 //   4. Up or Right Ctrl went down: nitro on and face 1 when the amount is above 1
-//   5. Down or Space went down: brake on, brake face 1
-//   6. Down or Space went up: brake off, brake face 0
+//   5. Down or Space went down: brake on, brake face 1 (on every panel too: Space is the brake
+//      key there, and the panels' keyboard focus presses with Return or the gamepad's A); the
+//      gamepad's A likewise while no panel is shown
+//   6. Down, Space or the gamepad's A went up: brake off, brake face 0
 //   7. focus check (below)
 //   8. P or the gamepad's Start went down: pause a running run, or resume from the pause panel
 //      (faces reset and brake let go first, as a release does); nothing once the run has ended,
@@ -89,6 +91,7 @@ public:
 private:
     bool rayTest(vl::Vec3 a);
     bool overInterface(vl::Vec3 a) const;
+    bool panelShown() const;  // the pause panel, the options over a paused run, or the game over
     void releaseFaces();
     void resetButtonRenders();
     void pause();

@@ -83,8 +83,18 @@ void AdsManager::setClientFactory(vl::Engine& e, ClientFactory factory) {
     s.packageClient.reset();
 }
 
+void AdsManager::setHouseCreative(vl::Engine& e, std::function<vl::HouseAdCreative()> creative) {
+    statics(e).houseCreative = std::move(creative);
+}
+
 std::shared_ptr<vl::AdsClient> AdsManager::makeDefaultClient(vl::Engine& e) {
-    return std::make_shared<vl::HouseAdsClient>(e, vl::HouseAdsConfig::fromEnvironment("VORLAND_ADS_", e.log()));
+    vl::HouseAdsConfig config = vl::HouseAdsConfig::fromEnvironment("VORLAND_ADS_", e.log());
+    // Asked on the main thread when an interstitial goes up, so a later setHouseCreative counts.
+    config.creative = [&e] {
+        const auto& offer = statics(e).houseCreative;
+        return offer ? offer() : vl::HouseAdCreative{};
+    };
+    return std::make_shared<vl::HouseAdsClient>(e, std::move(config));
 }
 
 // ---- the component ------------------------------------------------------------------------------

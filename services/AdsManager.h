@@ -17,8 +17,9 @@
 // per engine (the first InitAds) and kept. The default factory makes a HouseAdsClient whose
 // identifiers and failure switch come from the environment variables VORLAND_ADS_APP_ID,
 // VORLAND_ADS_BANNER_ID, VORLAND_ADS_INTERSTITIAL_ID, VORLAND_ADS_REWARDED_ID and
-// VORLAND_ADS_FAIL_LOADS (see vl::HouseAdsConfig::fromEnvironment). Tests inject theirs with
-// setClientFactory before the first InitAds.
+// VORLAND_ADS_FAIL_LOADS and VORLAND_ADS_TEST_MODE (see vl::HouseAdsConfig::fromEnvironment),
+// and whose interstitial shows what setHouseCreative hands it (the game's own offer, asked each
+// time one goes up). Tests inject theirs with setClientFactory before the first InitAds.
 //
 // Threads: the operations run on the main thread. The client may run the handlers on any thread;
 // they touch only the engine's log (thread-safe) and the client (thread-safe), through a small
@@ -52,11 +53,14 @@ public:
         ClientFactory clientFactory;            // empty: the house-ads client
         std::shared_ptr<vl::AdsClient> packageClient;  // what the factory made, kept for the process
         std::shared_ptr<AdsContext> context;
+        std::function<vl::HouseAdCreative()> houseCreative;  // empty: the house client's own lines
     };
     static Statics& statics(vl::Engine& e) { return e.statics<Statics>(); }
 
     // The factory the next InitAds asks (a client already handed out stays in `client`).
     static void setClientFactory(vl::Engine& e, ClientFactory factory);
+    // What the house-ads client's interstitial shows (main thread, each time one goes up).
+    static void setHouseCreative(vl::Engine& e, std::function<vl::HouseAdCreative()> creative);
     // The house-ads client with settings from the environment (the default factory).
     static std::shared_ptr<vl::AdsClient> makeDefaultClient(vl::Engine& e);
 

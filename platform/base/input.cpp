@@ -8,7 +8,7 @@ namespace {
 constexpr std::array<std::string_view, static_cast<size_t>(Key::Count)> kKeyNames = {
     "None", "Escape", "Space", "Return", "Left", "Right", "Up", "Down",
     "A", "B", "D", "N", "P", "Q", "S", "W", "F11", "F12", "LeftShift", "LeftCtrl", "RightCtrl",
-    "Tab", "Start"};
+    "Tab", "Start", "PadA"};
 }
 
 Key keyFromName(std::string_view name) {

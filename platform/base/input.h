@@ -24,11 +24,12 @@ enum class Key {
     None, Escape, Space, Return, Left, Right, Up, Down,
     A, B, D, N, P, Q, S, W, F11, F12, LeftShift, LeftCtrl, RightCtrl,
     Tab, Start,  // Start: a gamepad's Start button
+    PadA,        // a gamepad's A button
     Count
 };
 // Key names as scripts write them: "Escape", "Space", "Return", "Left", "Right", "Up", "Down",
 // "A", "B", "D", "N", "P", "Q", "S", "W", "F11", "F12", "LeftShift", "LeftCtrl", "RightCtrl",
-// "Tab", "Start".
+// "Tab", "Start", "PadA".
 Key keyFromName(std::string_view name);
 std::string_view keyName(Key k);
 

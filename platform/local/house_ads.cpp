@@ -3,11 +3,14 @@
 
 #include "platform/local/house_ads.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 
+#include "platform/base/input.h"
+#include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui_art.h"
 
@@ -43,13 +46,17 @@ struct Creative {
     Color accent;
 };
 
+// The client's own lines, for the banner and for a full-screen ad the game gave nothing for.
 constexpr Creative kCreatives[] = {
     {"Play more, wait less", "Our other free games start in seconds.", {0.98f, 0.62f, 0.16f, 1}},
     {"New every week", "Fresh levels and challenges - come and see.", {0.30f, 0.78f, 0.45f, 1}},
     {"Made by a small studio", "Trying our other games keeps this one free.", {0.36f, 0.62f, 0.98f, 1}},
-    {"Your ad here", "Reach players between their runs.", {0.90f, 0.35f, 0.55f, 1}},
+    {"Thanks for playing", "Every run helps a small studio make the next game.", {0.90f, 0.35f, 0.55f, 1}},
 };
 constexpr int kCreativeCount = static_cast<int>(sizeof kCreatives / sizeof kCreatives[0]);
+
+constexpr const char* kAppsHeadline = "More games from our studio";
+constexpr const char* kCloseHint = "Esc, Return or Space closes this";
 
 }  // namespace
 
@@ -77,8 +84,26 @@ HouseAdsConfig HouseAdsConfig::fromEnvironment(std::string_view prefix, Log& log
         else if (s == "0" || s == "false") c.failLoads = false;
         else log.write("ads: " + name + " must be 1, 0, true or false; loads will not fail");
     }
+    if (const char* v = get("TEST_MODE", name)) {
+        const std::string_view s(v);
+        if (s == "1" || s == "true") c.testMode = true;
+        else if (s == "0" || s == "false") c.testMode = false;
+        else log.write("ads: " + name + " must be 1, 0, true or false; the ads are not in test mode");
+    }
     return c;
 }
+
+namespace {
+
+// An app's button on the interstitial: opens the app's page.
+class HouseAdAppPage : public Behaviour<HouseAdAppPage> {
+public:
+    std::string url;
+    static void registerMethods(Methods<HouseAdAppPage>& m) { m.add("openAppPage", &HouseAdAppPage::openAppPage); }
+    void openAppPage() { engine().urlOpener().open(url); }
+};
+
+}  // namespace
 
 struct HouseAdsClient::Impl {
     Impl(Engine& e, HouseAdsConfig c) : engine(e), config(std::move(c)), rng(e.options().seed ^ 0x9e3779b97f4a7c15ull) {}
@@ -103,6 +128,8 @@ struct HouseAdsClient::Impl {
         std::vector<AdResultHandler> waiting;
     };
     std::array<Slot, 3> slots;
+    bool interstitialShown = false;      // since the client was made
+    double interstitialShownAt = 0;      // real time of the last one put on screen
     struct Op {
         enum Kind { ShowBanner, HideBanner, DestroyBanner, ShowInterstitial, ShowRewarded, RewardedFailed, Report };
         Kind kind = Report;
@@ -115,11 +142,12 @@ struct HouseAdsClient::Impl {
     std::vector<Op> ops;
 
     // ---- main thread only ------------------------------------------------------------------------
-    ObjectRef banner, bannerHeadline, interstitial, rewarded, rewardedCountdown, rewardedButtonLabel;
+    ObjectRef banner, bannerHeadline, bannerLine, interstitial, rewarded, rewardedCountdown, rewardedButtonLabel;
     std::vector<AdEventHandler> interstitialClosed;
     RewardedHandler rewardedDone;
     double rewardedEnds = 0;
     bool closeInterstitial = false;
+    uint64_t interstitialFrame = 0;  // the frame it went up in: a key pressed then is not for it
     bool rewardedPressed = false;
     std::vector<Op> opScratch;
     std::vector<std::function<void()>> deliveries;
@@ -182,11 +210,17 @@ struct HouseAdsClient::Impl {
                     initWaiting.clear();
                 }
             }
+            for (const Op& op : ops)
+                if (op.kind == Op::ShowInterstitial) {
+                    interstitialShown = true;
+                    interstitialShownAt = now;
+                }
             for (size_t i = 0; i < slots.size(); ++i) {
                 Slot& s = slots[i];
                 if (!s.loading) continue;
                 if (s.due < 0) s.due = now + s.duration;
                 if (now < s.due) continue;
+                if (i == 1 && interstitialShown && now < interstitialShownAt + config.interstitialCapSeconds) continue;
                 s.loading = false;
                 const AdResult r = loadOutcome(i);
                 s.ready = r.success;
@@ -198,11 +232,20 @@ struct HouseAdsClient::Impl {
         }
         for (Op& op : opScratch) perform(op, now);
         opScratch.clear();
+        closeByKeys();
         updateCountdown(now);
         // Handlers last, with no lock held: they may call the client again.
         std::vector<std::function<void()>> run;
         run.swap(deliveries);
         for (auto& d : run) d();
+    }
+
+    // Escape (a gamepad's B), Return and Space close the interstitial as its X does, from the
+    // frame after it appeared.
+    void closeByKeys() {
+        if (!interstitial.get() || engine.time().frameCount <= interstitialFrame) return;
+        const Input& in = engine.input();
+        if (in.keyDown(Key::Escape) || in.keyDown(Key::Return) || in.keyDown(Key::Space)) closeInterstitial = true;
     }
 
     // ---- the pump: late-update phase (after game code has seen this frame's clicks) --------------
@@ -247,7 +290,10 @@ struct HouseAdsClient::Impl {
                 banner.reset();
                 break;
             case Op::ShowInterstitial:
-                if (!interstitial) interstitial = buildInterstitial(op.creative);
+                if (!interstitial) {
+                    interstitial = buildInterstitial(op.creative);
+                    interstitialFrame = engine.time().frameCount;
+                }
                 interstitialClosed.push_back(std::move(op.event));
                 break;
             case Op::ShowRewarded:
@@ -299,6 +345,8 @@ struct HouseAdsClient::Impl {
             g->setActive(true);
             if (GameObject* h = bannerHeadline.get())
                 if (auto* t = h->getComponent<UiText>()) t->text = c.headline;
+            if (GameObject* l = bannerLine.get())
+                if (auto* t = l->getComponent<UiText>()) t->text = config.testMode ? "Test ad" : c.body;
             return;
         }
         GameObject* strip = node(std::string(kBannerName), top, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {468, 60});
@@ -308,37 +356,97 @@ struct HouseAdsClient::Impl {
         text(*badge, "Ad", 15, {0.05f, 0.05f, 0.05f, 1});
         GameObject* headline = node("HouseAdHeadline", strip, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {58, 9}, {400, 26});
         text(*headline, c.headline, 19, {1, 1, 1, 1}, UiAlign::Left);
-        GameObject* unit = node("HouseAdUnit", strip, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {58, -13}, {400, 18});
-        text(*unit, "Test ad - " + config.bannerUnitId, 12, {0.62f, 0.65f, 0.72f, 1}, UiAlign::Left);
+        GameObject* line = node("HouseAdLine", strip, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {58, -13}, {400, 18});
+        text(*line, config.testMode ? "Test ad" : c.body, 12, {0.62f, 0.65f, 0.72f, 1}, UiAlign::Left);
         banner = strip;
         bannerHeadline = headline;
+        bannerLine = line;
     }
 
-    // A full-screen dimmer with a card in the middle; returns the dimmer.
-    GameObject* card(const std::string& name, const Creative& c, const std::string& unitId, GameObject*& cardOut) {
+    // A full-screen dimmer with a card in the middle, marked as an ad (and as a test ad in test
+    // mode); returns the dimmer.
+    GameObject* card(const std::string& name, Color accent, GameObject*& cardOut) {
         GameObject* top = rootObject();
         GameObject* dim = node(name, top, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
         image(*dim, {0, 0, 0, 0.86f});
         GameObject* body = centred("HouseAdCard", dim, {0, 0}, {720, 420});
         image(*body, {0.11f, 0.12f, 0.17f, 1});
         GameObject* stripe = node("HouseAdStripe", body, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 12});
-        image(*stripe, c.accent, false);
-        GameObject* label = node("HouseAdLabel", body, {0, 1}, {0, 1}, {0, 1}, {24, -28}, {300, 26});
-        text(*label, "TEST AD", 16, {0.62f, 0.65f, 0.72f, 1}, UiAlign::Left);
-        GameObject* headline = centred("HouseAdHeadline", body, {0, 60}, {680, 64});
-        text(*headline, c.headline, 42, {1, 1, 1, 1});
-        GameObject* line = centred("HouseAdBody", body, {0, -8}, {680, 40});
-        text(*line, c.body, 23, {0.82f, 0.84f, 0.9f, 1});
-        GameObject* unit = centred("HouseAdUnit", body, {0, -170}, {680, 24});
-        text(*unit, unitId, 14, {0.5f, 0.53f, 0.6f, 1});
+        image(*stripe, accent, false);
+        GameObject* badge = node("HouseAdBadge", body, {0, 1}, {0, 1}, {0, 1}, {24, -26}, {36, 24});
+        image(*badge, accent, false);
+        text(*badge, "Ad", 15, {0.05f, 0.05f, 0.05f, 1});
+        if (config.testMode) {
+            GameObject* label = node("HouseAdLabel", body, {0, 1}, {0, 1}, {0, 1}, {70, -26}, {300, 24});
+            text(*label, "TEST AD", 16, {0.62f, 0.65f, 0.72f, 1}, UiAlign::Left);
+        }
         cardOut = body;
         return dim;
     }
 
+    // A headline and a line under it, in the middle of the card.
+    void lines(GameObject* body, const std::string& headline, const std::string& line) {
+        GameObject* h = centred("HouseAdHeadline", body, {0, 60}, {680, 64});
+        text(*h, headline, 42, {1, 1, 1, 1});
+        GameObject* l = centred("HouseAdBody", body, {0, -8}, {680, 40});
+        text(*l, line, 23, {0.82f, 0.84f, 0.9f, 1});
+    }
+
+    // A bar filled to `fill` (0..1) under the lines.
+    void progressBar(GameObject* body, float fill, Color accent) {
+        constexpr float kW = 440, kH = 20;
+        GameObject* bar = centred("HouseAdProgress", body, {0, -78}, {kW, kH});
+        uiRoundedBox(*bar, kH / 2, {0.2f, 0.22f, 0.3f, 1}, {0, 0, 0, 0}, 0, false);
+        if (fill <= 0) return;
+        const float w = std::max(kH, kW * fill);
+        GameObject* done = node("HouseAdProgressFill", bar, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {w, kH});
+        uiRoundedBox(*done, kH / 2, accent, {0, 0, 0, 0}, 0, false);
+    }
+
+    // The studio's games side by side: icon, name, and a button that opens the game's page.
+    void appTiles(GameObject* body, const std::vector<HouseAdCreative::App>& apps, Color accent) {
+        const size_t n = std::min(apps.size(), HouseAdCreative::kMaxApps);
+        constexpr float kTileW = 200, kTileH = 264, kGap = 24;
+        const float left = -(static_cast<float>(n) * kTileW + static_cast<float>(n - 1) * kGap) / 2 + kTileW / 2;
+        for (size_t i = 0; i < n; ++i) {
+            const HouseAdCreative::App& app = apps[i];
+            GameObject* tile = centred("HouseAdTile" + std::to_string(i), body,
+                                       {left + static_cast<float>(i) * (kTileW + kGap), -20}, {kTileW, kTileH});
+            uiRoundedBox(*tile, 14, {0.16f, 0.18f, 0.25f, 1}, {0.3f, 0.34f, 0.45f, 1}, 2, false);
+            GameObject* icon = centred("HouseAdIcon", tile, {0, 68}, {104, 104});
+            if (app.icon) uiImage(*icon, {1, 1, 1, 1}, app.icon, false);
+            else uiRoundedBox(*icon, 18, accent, {0, 0, 0, 0}, 0, false);
+            GameObject* title = centred("HouseAdAppName", tile, {0, -14}, {184, 50});
+            text(*title, app.name, 20, {1, 1, 1, 1});
+            // Big enough to hit at every window shape (56 units are 31 pixels in a 720x1280 window).
+            GameObject* open = centred(std::string(kAppButtonName) + std::to_string(i), tile, {0, -90}, {160, 56});
+            uiRoundedBox(*open, 12, accent);
+            open->addComponent<HouseAdAppPage>()->url = app.url;
+            open->addComponent<UiButton>()->onClick.push_back({open, "openAppPage"});
+            GameObject* caption = centred("HouseAdAppButtonLabel", open, {0, 0}, {160, 56});
+            text(*caption, "OPEN PAGE", 19, {0.05f, 0.05f, 0.05f, 1});
+        }
+    }
+
     ObjectRef buildInterstitial(int which) {
         if (!rootObject()) return {};
+        HouseAdCreative offer;
+        if (config.creative) offer = config.creative();
+        const Creative& own = creative(which);
         GameObject* body = nullptr;
-        GameObject* dim = card(std::string(kInterstitialName), creative(which), config.interstitialUnitId, body);
+        GameObject* dim = card(std::string(kInterstitialName), own.accent, body);
+        if (!offer.apps.empty()) {
+            GameObject* h = centred("HouseAdHeadline", body, {0, 150}, {680, 44});
+            text(*h, offer.headline.empty() ? kAppsHeadline : offer.headline, 30, {1, 1, 1, 1});
+            appTiles(body, offer.apps, own.accent);
+        } else if (!offer.headline.empty()) {
+            lines(body, offer.headline, offer.body);
+            if (offer.progress >= 0) progressBar(body, std::min(offer.progress, 1.0f), own.accent);
+        } else {
+            lines(body, own.headline, own.body);
+        }
+        GameObject* hint = centred("HouseAdHint", body, {0, -188}, {680, 22});
+        text(*hint, kCloseHint, 15, {0.5f, 0.53f, 0.6f, 1});
         GameObject* close = node(std::string(kInterstitialCloseName), dim, {1, 1}, {1, 1}, {1, 1}, {-24, -24}, {72, 72});
         image(*close, {0.92f, 0.92f, 0.94f, 1});
         button(*close, "closeInterstitial");
@@ -350,7 +458,9 @@ struct HouseAdsClient::Impl {
     ObjectRef buildRewarded(int which) {
         if (!rootObject()) return {};
         GameObject* body = nullptr;
-        GameObject* dim = card(std::string(kRewardedName), creative(which), config.rewardedUnitId, body);
+        const Creative& own = creative(which);
+        GameObject* dim = card(std::string(kRewardedName), own.accent, body);
+        lines(body, own.headline, own.body);
         GameObject* countdown = centred("HouseAdCountdown", body, {0, -100}, {680, 40});
         text(*countdown, "", 26, {1, 0.85f, 0.3f, 1});
         GameObject* press = node(std::string(kRewardedButtonName), dim, {1, 1}, {1, 1}, {1, 1}, {-24, -24}, {160, 64});

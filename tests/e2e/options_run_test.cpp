@@ -1,6 +1,7 @@
 // The options and the new keys in the real run scene: the steering options on the tilt the car
 // drives with, P and the gamepad's Start pausing and resuming, the options panel over the pause
-// panel, the keyboard focus on the pause panel, and the personal best on the end-of-run screen.
+// panel, the keyboard focus and the brake key on the run's panels, and the personal best on the
+// end-of-run screen.
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,58 @@ TEST(OptionsInARun, PAndStartPauseAndResumeAndTheOptionsOpenFromThePausePanel) {
     tap(r, vl::Key::P);
     EXPECT_EQ(r.e().time().timeScale, 1.0f);
     EXPECT_FALSE(shown(r, "PauseMenu"));
+}
+
+// On the pause panel and the game-over board Space stays the brake key; Return and the gamepad's
+// A press the focused button; the gamepad's A brakes only while driving.
+TEST(OptionsInARun, OnTheRunsPanelsSpaceBrakesAndReturnOrTheGamepadsAPress) {
+    GameRun r;
+    r.quiet();
+    MenuFocus* focus = r.e().findObjectOfType<MenuFocus>();
+    ASSERT_NE(focus, nullptr);
+    auto hold = [&](vl::Key k, bool down) {
+        r.e().input().setKey(k, down);
+        r.frame(0);
+    };
+    for (vl::Key press : {vl::Key::Return, vl::Key::PadA}) {
+        SCOPED_TRACE(std::string(vl::keyName(press)));
+        tap(r, vl::Key::P);
+        r.frames(70);
+        ASSERT_EQ(focus->focused()->name(), "resume");
+        hold(vl::Key::Space, true);
+        EXPECT_TRUE(r.run().isBrakesOn);
+        hold(vl::Key::Space, false);
+        EXPECT_FALSE(r.run().isBrakesOn);
+        r.frames(3);  // time for a click the key would have made
+        EXPECT_EQ(r.e().time().timeScale, 0.0f) << "Space resumed the run";
+        EXPECT_TRUE(shown(r, "PauseMenu"));
+
+        hold(press, true);
+        EXPECT_FALSE(r.run().isBrakesOn);
+        hold(press, false);
+        r.frames(2);
+        EXPECT_EQ(r.e().time().timeScale, 1.0f);
+        EXPECT_FALSE(shown(r, "PauseMenu"));
+    }
+    hold(vl::Key::PadA, true);  // driving: the brake
+    EXPECT_TRUE(r.run().isBrakesOn);
+    hold(vl::Key::PadA, false);
+    EXPECT_FALSE(r.run().isBrakesOn);
+
+    // The game-over board: Space brakes and leaves the board up; Return plays again.
+    r.run().isGameEnded = true;  // as a crash ends it
+    r.run().gameEnded.raise();
+    r.seconds(4.5);  // the buttons have slid in
+    ASSERT_NE(focus->focused(), nullptr);
+    ASSERT_EQ(focus->focused()->name(), "PlayAgain");
+    tap(r, vl::Key::Space);
+    r.frames(3);
+    EXPECT_TRUE(r.run().isGameEnded);
+    EXPECT_TRUE(shown(r, "GameOver"));
+    tap(r, vl::Key::Return);
+    r.frames(3);
+    EXPECT_FALSE(r.run().isGameEnded);  // "PlayAgain": a new run
+    EXPECT_FALSE(shown(r, "GameOver"));
 }
 
 TEST(OptionsInARun, ABestIsStoredOnlyWhenBeatenAndMarkedWhenTheDistanceHasCountedUp) {

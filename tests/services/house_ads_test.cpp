@@ -1,15 +1,19 @@
 // The house-ads client that the game uses on the desktop: load times on the real-time clock,
-// failures, the banner strip, the interstitial and rewarded overlays with their buttons, its
-// settings from the environment, and the ads manager driving it.
+// failures, the banner strip, the interstitial and rewarded overlays with their buttons and keys,
+// the interstitial's frequency cap and what it shows, its settings from the environment, and the
+// ads manager driving it.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/base/input.h"
+#include "platform/engine/application.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "platform/local/house_ads.h"
@@ -237,6 +241,141 @@ TEST(HouseAds, TheInterstitialCoversTheScreenUntilThePlayerClosesIt) {
     EXPECT_EQ(h.e.ui().hitTest(middle), nullptr);
 }
 
+// Every text the interface layer shows under an object, joined by newlines.
+std::string textsUnder(vl::GameObject* g) {
+    std::string out;
+    if (!g) return out;
+    g->walk([&](vl::GameObject& o) {
+        if (const auto* t = o.getComponent<vl::UiText>(); t && o.activeInHierarchy()) out += t->text + "\n";
+    });
+    return out;
+}
+
+void press(vl::Engine& e, vl::Key k) {
+    e.input().setKey(k, true);
+    e.frame(kFrame);
+    e.input().setKey(k, false);
+    e.frame(kFrame);
+}
+
+TEST(HouseAds, TheInterstitialClosesByItsXAndByEscapeReturnAndSpace) {
+    // A gamepad's B arrives as Escape.
+    const struct {
+        const char* how;
+        std::function<void(HouseAds&)> close;
+    } ways[] = {
+        {"X", [](HouseAds& h) { clickOn(h.e, overlay(h.e, vl::HouseAdsClient::kInterstitialCloseName)); }},
+        {"Escape", [](HouseAds& h) { press(h.e, vl::Key::Escape); }},
+        {"Return", [](HouseAds& h) { press(h.e, vl::Key::Return); }},
+        {"Space", [](HouseAds& h) { press(h.e, vl::Key::Space); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        HouseAds h;
+        ASSERT_TRUE(h.load(vl::AdPlacement::Interstitial));
+        int closed = 0;
+        // A key held down as the ad goes up was not meant for it.
+        h.e.input().setKey(vl::Key::Return, true);
+        h.ads.showInterstitial([&] { ++closed; });
+        h.e.frame(kFrame);
+        h.e.input().setKey(vl::Key::Return, false);
+        ASSERT_NE(overlay(h.e, vl::HouseAdsClient::kInterstitialName), nullptr);
+        press(h.e, vl::Key::P);  // not one of its keys
+        press(h.e, vl::Key::Up);
+        EXPECT_EQ(closed, 0);
+        ASSERT_NE(overlay(h.e, vl::HouseAdsClient::kInterstitialName), nullptr);
+
+        way.close(h);
+        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(overlay(h.e, vl::HouseAdsClient::kInterstitialName), nullptr);
+    }
+}
+
+TEST(HouseAds, AnInterstitialIsReadyAtMostOnceEveryThreeMinutesOfPlay) {
+    HouseAds h;
+    h.e.time().timeScale = 0;  // the cap runs on the real-time clock, paused or not
+    ASSERT_TRUE(h.load(vl::AdPlacement::Interstitial));  // the first is not held back
+    h.ads.showInterstitial([] {});
+    h.e.frame(kFrame);
+    const double shownAt = h.e.time().unscaledTime;
+    press(h.e, vl::Key::Escape);
+
+    Outcome reload;
+    h.ads.loadInterstitial(reload.handler());
+    const double waited = support::framesUntil(h.e, [&] { return h.ads.isInterstitialReady(); }, 200);
+    EXPECT_EQ(reload.calls, 1);
+    EXPECT_TRUE(reload.last.success);
+    // Within a frame or two of the clock's reading around the showing.
+    EXPECT_GE(h.e.time().unscaledTime, shownAt + 180 - 2 * kFrame) << "ready after " << waited << " s";
+    EXPECT_LE(h.e.time().unscaledTime, shownAt + 180 + 2 * kFrame);
+
+    // Asked again and again within the three minutes, it stays not ready, and shows nothing.
+    h.ads.showInterstitial([] {});
+    h.e.frame(kFrame);
+    press(h.e, vl::Key::Space);
+    int closed = 0;
+    for (int minute = 0; minute < 2; ++minute) {
+        h.ads.loadInterstitial([](const vl::AdResult&) {});
+        support::framesUntil(h.e, [] { return false; }, 60);
+        EXPECT_FALSE(h.ads.isInterstitialReady());
+        h.ads.showInterstitial([&] { ++closed; });
+        h.e.frame(kFrame);
+        EXPECT_EQ(overlay(h.e, vl::HouseAdsClient::kInterstitialName), nullptr);
+    }
+    support::framesUntil(h.e, [&] { return h.ads.isInterstitialReady(); }, 61);
+    EXPECT_TRUE(h.ads.isInterstitialReady());
+    EXPECT_EQ(closed, 0);
+}
+
+TEST(HouseAds, TheInterstitialShowsTheGamesOfferAndNeverAnIdentifier) {
+    vl::HouseAdCreative apps;
+    apps.apps = {{"Road Rush", "https://store.test/rush", nullptr}, {"Sky Hop", "https://store.test/hop", nullptr}};
+    vl::HouseAdCreative line;
+    line.headline = "Your next car: the Eagle";
+    line.body = "It costs 1000 coins: 640 more to collect";
+    line.progress = 0.36f;
+    const struct {
+        const char* name;
+        std::optional<vl::HouseAdCreative> offer;  // none: no callback
+        bool testMode;
+        std::vector<std::string> shows;
+    } cases[] = {
+        {"the studio's games", apps, false, {"Road Rush", "Sky Hop", "OPEN PAGE", "Ad"}},
+        {"a line about the game", line, false, {line.headline, line.body, "Ad"}},
+        {"nothing from the game", std::nullopt, false, {"Ad"}},
+        {"test mode", line, true, {line.headline, "TEST AD"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vl::HouseAdsConfig config;
+        config.testMode = c.testMode;
+        if (c.offer) config.creative = [o = *c.offer] { return o; };
+        HouseAds h(config);
+        ASSERT_TRUE(h.load(vl::AdPlacement::Interstitial));
+        ASSERT_TRUE(h.load(vl::AdPlacement::Banner));
+        h.ads.showInterstitial([] {});
+        h.ads.showBanner([] {});
+        h.e.frame(kFrame);
+        const std::string shown = textsUnder(overlay(h.e, vl::HouseAdsClient::kInterstitialName)) +
+                                  textsUnder(overlay(h.e, vl::HouseAdsClient::kBannerName));
+        for (const std::string& want : c.shows) EXPECT_NE(shown.find(want), std::string::npos) << want << " in\n" << shown;
+        for (const std::string& id : {config.interstitialUnitId, config.bannerUnitId, config.appId})
+            EXPECT_EQ(shown.find(id), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("Your ad here"), std::string::npos);
+        std::string lower = shown;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(lower.find("test ad") != std::string::npos, c.testMode) << shown;
+        if (c.offer && !c.offer->apps.empty()) {
+            // Each game's button opens its page; the ad stays up until it is closed.
+            auto* opener = dynamic_cast<vl::RecordingUrlOpener*>(&h.e.urlOpener());
+            ASSERT_NE(opener, nullptr);
+            clickOn(h.e, overlay(h.e, std::string(vl::HouseAdsClient::kAppButtonName) + "1"));
+            EXPECT_EQ(opener->opened, std::vector<std::string>{"https://store.test/hop"});
+            EXPECT_NE(overlay(h.e, vl::HouseAdsClient::kInterstitialName), nullptr);
+        }
+    }
+}
+
 TEST(HouseAds, TheRewardedVideoReportsSkippedOrFinished) {
     vl::HouseAdsConfig config;
     config.rewardedSeconds = 2;
@@ -277,6 +416,7 @@ TEST(HouseAds, SettingsFromTheEnvironmentWithDefaultsForBadValues) {
         std::string bannerId;
         bool failLoads;
         size_t logLines;
+        bool testMode = false;
     };
     const vl::HouseAdsConfig defaults;
     const Case cases[] = {
@@ -288,6 +428,8 @@ TEST(HouseAds, SettingsFromTheEnvironmentWithDefaultsForBadValues) {
         {{{"T_APP_ID", "has space"}, {"T_BANNER_ID", ""}}, defaults.appId, defaults.bannerUnitId, false, 2},
         {{{"T_APP_ID", std::string(201, 'a')}}, defaults.appId, defaults.bannerUnitId, false, 1},
         {{{"T_APP_ID", "bad\x01id"}}, defaults.appId, defaults.bannerUnitId, false, 1},
+        {{{"T_TEST_MODE", "1"}}, defaults.appId, defaults.bannerUnitId, false, 0, true},
+        {{{"T_TEST_MODE", "on"}}, defaults.appId, defaults.bannerUnitId, false, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env.size());
@@ -302,6 +444,7 @@ TEST(HouseAds, SettingsFromTheEnvironmentWithDefaultsForBadValues) {
         EXPECT_EQ(got.bannerUnitId, c.bannerId);
         EXPECT_EQ(got.interstitialUnitId, defaults.interstitialUnitId);
         EXPECT_EQ(got.failLoads, c.failLoads);
+        EXPECT_EQ(got.testMode, c.testMode);
         EXPECT_EQ(log.lines().size(), c.logLines);
     }
 }
@@ -335,7 +478,8 @@ TEST(HouseAds, TheManagerShowsTheBannerAndReloadsTheInterstitialAfterItCloses) {
     e.frame(kFrame);
     clickOn(e, e.find(vl::HouseAdsClient::kInterstitialCloseName));
     EXPECT_EQ(e.log().count("Non Rewarded Ads closed & Reloading"), 1u);
-    support::framesUntil(e, [&] { return e.log().count("NonRewardedAds loaded") == 2; }, kWait);
+    // The reload completes when the frequency cap lets it, three minutes after the showing.
+    support::framesUntil(e, [&] { return e.log().count("NonRewardedAds loaded") == 2; }, 180 + kWait);
     EXPECT_EQ(e.log().count("NonRewardedAds loaded"), 2u);
     // The banner stayed up all along.
     EXPECT_NE(e.find(vl::HouseAdsClient::kBannerName), nullptr);

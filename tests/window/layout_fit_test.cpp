@@ -59,7 +59,8 @@ TEST(LayoutTour, EachStepReachesItsScreen) {
         {"splash", "Logo"}, {"main-menu", "MainMenuPanel"}, {"garage", "CarSelection"},
         {"buy-popup", "BuyPopUp"}, {"free-coins", "FreeCoins"}, {"level-selection", "LevelSelection"},
         {"loading", "LoadingPanel"}, {"pause", "PauseMenu"}, {"game-over", "GameOver"},
-        {"advert", std::string(vl::HouseAdsClient::kInterstitialName)},
+        {"advert", std::string(vl::HouseAdsClient::kInterstitialName)}, {"pause-options", "OptionsPanel"},
+        {"advert-apps", std::string(vl::HouseAdsClient::kAppButtonName) + "2"}, {"run-frame-rate", "FrameRate"},
     };
     for (const auto& [name, object] : expected) {
         SCOPED_TRACE(name);

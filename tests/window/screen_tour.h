@@ -15,6 +15,7 @@
 
 #include "content/scenes.h"
 #include "content/services_gallery.h"
+#include "frontend/FrameRateDisplay.h"
 #include "platform/backends/gl/font.h"
 #include "platform/base/log.h"
 #include "platform/engine/engine.h"
@@ -170,11 +171,21 @@ inline const std::vector<Screen>& screens() {
         {"loading", [](Player& p) { p.toMenu(); p.click("Play"); p.click("play"); p.click("highway", 20); }},
         {"more-apps", [](Player& p) { p.toMenu(); p.syncCatalogue(8); p.frames(5); p.click("MoreApps"); }},
         {"run", [](Player& p) { p.toRun(); }},
+        {"run-frame-rate", [](Player& p) { p.toRun(); vorland::FrameRateDisplay::show(p.e(), true); p.frames(31); }},
         {"pause", [](Player& p) { p.toRun(); p.click("pauseIngame"); }},
+        {"pause-options", [](Player& p) { p.toRun(); p.click("pauseIngame"); p.click("Options", 5); }},
         {"advert", [](Player& p) {
              p.toRun();
              p.until([&] { return vorland::RunState::of(p.e()).isGameEnded; }, 60 * 60);
              p.frames(5 * 60);  // the end screen's slides are over under the advert
+         }},
+        {"advert-apps", [](Player& p) {
+             p.toMenu();
+             p.syncCatalogue(3);
+             p.frames(5);
+             p.e().loadScene("highWayGameplay");
+             p.until([&] { return vorland::RunState::of(p.e()).isGameEnded; }, 60 * 60);
+             p.frames(5 * 60);
          }},
         {"game-over", [](Player& p) {
              p.toRun();

@@ -52,7 +52,7 @@ Key keyFromPadButton(Uint8 b) {
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
     case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
-    case SDL_CONTROLLER_BUTTON_A: return Key::Space;
+    case SDL_CONTROLLER_BUTTON_A: return Key::PadA;
     case SDL_CONTROLLER_BUTTON_B: case SDL_CONTROLLER_BUTTON_BACK: return Key::Escape;
     case SDL_CONTROLLER_BUTTON_START: return Key::Start;
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::RightCtrl;

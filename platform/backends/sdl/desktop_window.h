@@ -11,7 +11,7 @@
 //             Space, Return (and keypad Enter), the four arrows, A B D N P Q S W, F11, F12,
 //             Left Shift, Left Ctrl, Right Ctrl, Tab -> the Key of the same name.
 //             F11 also toggles fullscreen (the game still sees the key).
-//   gamepad   d-pad -> the arrow keys; A -> Space; B and Back -> Escape; Start -> Key::Start;
+//   gamepad   d-pad -> the arrow keys; A -> Key::PadA; B and Back -> Escape; Start -> Key::Start;
 //             right shoulder -> Right Ctrl; the left stick's x -> tilt (see below).
 //   tilt      Input::acceleration(): see desktop_controls.h. A real accelerometer (SDL_SENSOR_ACCEL,
 //             m/s^2 divided by standard gravity, sign so that tilting right gives x > 0) when SDL
