@@ -137,6 +137,7 @@ void Engine::frame(float dt) {
     input_.beginFrame();
     ui_->processInput();
     assets_->poll();
+    urlOpener_->poll();
 
     // 3. start, including components created by other starts (they join the list behind)
     for (size_t k = 0; k < pendingStart_.size(); ++k) {
