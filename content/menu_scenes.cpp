@@ -9,6 +9,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "content/button_faces.h"
 #include "content/interface_layout.h"
 #include "content/library.h"
 #include "content/meshes.h"
@@ -128,16 +129,6 @@ std::shared_ptr<vl::Texture> rounded(const std::string& name, float w, float h, 
         const float d = roundedDistance(u, v, w, h, radius);
         if (d > 0) return Color{0, 0, 0, 0};
         return inside(u, v, d > -edge);
-    });
-}
-
-// Released faces are lit from above with a light rim; pressed ones darker, lit from below, the rim
-// sunk: a press reads at a glance.
-std::shared_ptr<vl::Texture> faceTexture(const std::string& name, float w, float h, Color base, bool pressed) {
-    const Color rim = pressed ? shade(base, 0.45f) : mix(base, kWhite, 0.45f);
-    return rounded(name, w, h, 0.38f, 0.08f, 64, [&](float, float v, bool border) -> Color {
-        if (border) return rim;
-        return pressed ? shade(base, 0.6f + 0.18f * (1 - v)) : shade(base, 0.8f + 0.35f * v);
     });
 }
 

@@ -136,6 +136,7 @@ void Engine::frame(float dt) {
     // 2. input
     input_.beginFrame();
     ui_->processInput();
+    ui_->processKeys();
     assets_->poll();
     urlOpener_->poll();
 
