@@ -135,6 +135,7 @@ TEST(MoreApps, ThePopupTakesTheMenusInputAndItsFocusReachesXAndEveryInstall) {
     std::vector<vl::GameObject*> order = {c.find("MoreAppsClose")};
     for (vorland::AppCard* card : cards) order.push_back(&card->btn_instal->gameObject());
     EXPECT_EQ(scope->buttons(), order);
+    for (vl::GameObject* b : order) EXPECT_EQ(b->getComponent<vl::UiImage>()->texture->name, "uiButtonFace");
     EXPECT_EQ(scope->focused(), order[1]);  // the first card's INSTALL, the popup's main action
     EXPECT_FALSE(c.find("FocusFrame")->activeSelf());  // the menu's focus is not shown behind it
 
