@@ -15,7 +15,8 @@
 //   "NitrousIndicator"  the gauge component itself, outside the nitro group, so hiding the group
 //                       on pause does not empty the nitro when it is shown again
 //   "TiltTuto"          the tilt hint overlay; its `description` is "TiltHint"
-//   "PauseMenu"         inactive: "resume", "mainmenu", "fShare"
+//   "PauseMenu"         inactive: "resume", "mainmenu", "fShare", and under them
+//                       "PauseCoinsNote" (PauseCoinsNote: the coins "mainmenu" gives up)
 //   "GameOver"          inactive, EndScoreDisplayer: "EndCoinsText", "EndDistanceText",
 //                       "PlayAgain", "mainmenu"
 // UIControl sits on the rig. Buttons are flat quads with a BoxCollider each; their released and

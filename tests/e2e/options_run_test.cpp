@@ -1,6 +1,7 @@
 // The options and the new keys in the real run scene: the steering options on the tilt the car
 // drives with, P and the gamepad's Start pausing and resuming, the options panel over the pause
-// panel, the keyboard focus on the pause panel, and the personal best on the end-of-run screen.
+// panel, the keyboard focus on the pause panel, the pause panel's note of the coins leaving gives
+// up, and the personal best on the end-of-run screen.
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,25 @@ TEST(OptionsInARun, PAndStartPauseAndResumeAndTheOptionsOpenFromThePausePanel) {
     tap(r, vl::Key::P);
     EXPECT_EQ(r.e().time().timeScale, 1.0f);
     EXPECT_FALSE(shown(r, "PauseMenu"));
+}
+
+// The run's coins are credited only at its end, so the pause panel says what its "MAIN MENU"
+// gives up: the coins of the run so far, as the panel shows.
+TEST(OptionsInARun, ThePausePanelSaysHowManyCoinsLeavingGivesUp) {
+    struct Case {
+        int32_t coins;
+        const char* note;
+    };
+    for (const Case& c : {Case{0, "MAIN MENU NOW GIVES UP 0 COINS"}, Case{1, "MAIN MENU NOW GIVES UP 1 COIN"},
+                          Case{37, "MAIN MENU NOW GIVES UP 37 COINS"}}) {
+        SCOPED_TRACE(c.note);
+        GameRun r;
+        r.quiet();
+        r.run().collectedCoinsCounts = c.coins;
+        tap(r, vl::Key::P);
+        ASSERT_TRUE(shown(r, "PauseCoinsNote"));
+        EXPECT_EQ(r.findAny("PauseCoinsNote")->getComponent<vl::TextMesh>()->text, c.note);
+    }
 }
 
 TEST(OptionsInARun, ABestIsStoredOnlyWhenBeatenAndMarkedWhenTheDistanceHasCountedUp) {
