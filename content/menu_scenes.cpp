@@ -449,7 +449,7 @@ void buildGarage(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const Pa
     vl::GameObject* speed = text(e, "SpeedText", panel, {0, -2.2f, -kLabelLift}, std::string(first.speed), 0.5f, kMuted);
     vl::GameObject* price = text(e, "PriceText", panel, {0, -2.9f, -kLabelLift}, std::string(first.price), 0.55f, kGold);
     // Beside the price: shown with the play button, for a car the player owns (car 0 to begin with).
-    vl::GameObject* owned = text(e, "OwnedText", panel, {3.6f, -2.9f, -kLabelLift}, "OWNED", 0.42f, kOwnedGreen);
+    vl::GameObject* owned = text(e, "OwnedText", panel, {3.45f, -2.9f, -kLabelLift}, "OWNED", 0.38f, kOwnedGreen);
     const Button buy = garageButton("buycar", {6.3f, -3.65f, 0}, "BUY");
     const Button play = garageButton("play", {6.3f, -3.65f, 0}, "PLAY");
     buy.object->setActive(false);  // car 0 is always owned
@@ -479,11 +479,11 @@ void buildGarage(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const Pa
 // The confirmation keeps the car in view: the car being bought turns above a board that holds the
 // question, the cost and YES / NO, in the lower half of the screen.
 void buildBuyPopUp(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const Panels& p) {
-    vl::GameObject* showroom = node(e, "BuyShowroom", panel, {0, 1.75f, 10});
+    vl::GameObject* showroom = node(e, "BuyShowroom", panel, {0, 1.85f, 10});
     showroom->transform().setLocalEulerAngles({-14, 0, 0});  // as the garage shows it
     std::vector<vl::ObjectRef> models;
     for (int i = 0; i < kPlayerCarCount; ++i) {
-        vl::GameObject* m = displayModel(e, i, "BuyModel" + std::to_string(i), showroom, {0, -0.7f, 0}, 0.56f);
+        vl::GameObject* m = displayModel(e, i, "BuyModel" + std::to_string(i), showroom, {0, -0.7f, 0}, 0.66f);
         m->setActive(false);
         models.emplace_back(m);
     }
