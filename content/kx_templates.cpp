@@ -110,6 +110,8 @@ vl::ObjectRef buildExitPopup(vl::Engine& e) {
 vl::ObjectRef buildHud(vl::Engine& e) {
     vl::GameObject* root = screenRoot(e, "KX_HUD");
     vl::uiImage(*root, kDimmer);
+    // Busy: as the dimmer keeps the pointer from the screen below, the scope keeps the keys.
+    root->addComponent<vl::UiFocusScope>();
     vl::GameObject* panel = vl::uiCentred(e, "HudPanel", root, {0, 0}, {380, 300});
     vl::uiRoundedBox(*panel, 30, kBoard, kBoardEdge, 3);
     vl::GameObject* frame = vl::uiCentred(e, "IconFrame", panel, {0, 52}, {124, 124});

@@ -11,7 +11,8 @@
 //   "ExitCancel" ("Cancel") and "ExitRate" ("Rate", shown). The root's UiFocusScope gives them
 //   the keys while shown: the focus starts on OK (Quit), Escape presses Cancel (in the custom
 //   popup with OK alone, OK).
-// - KX_HUD: a dimmer, a rounded "HudPanel" whose first child's first child "Icons" holds "Loading"
+// - KX_HUD: a dimmer (with a UiFocusScope and no buttons: the keys reach nothing below it while it
+//   is up), a rounded "HudPanel" whose first child's first child "Icons" holds "Loading"
 //   (a ring of dots that spins), "Success" (a white tick on green) and "Fail" (a white cross on
 //   red), and the message below them.
 // - Message: a full-screen root whose first child "ToastPanel" is a rounded strip 640 x 76 units

@@ -103,6 +103,21 @@ TEST(GalleryFocus, TheKeysReachEveryButtonAndEachPopupTakesThemWhileItIsUp) {
         EXPECT_TRUE(g.ringShown(c.opener));
     }
 
+    // The busy overlay keeps the keys from the gallery while it is up, as it keeps the pointer.
+    g.tabTo("HudSuccess");
+    g.tap(vl::Key::Return);
+    ASSERT_TRUE(g.shown("HudPanel"));
+    EXPECT_FALSE(g.ringShown("HudSuccess"));
+    g.tap(vl::Key::Tab);
+    g.tap(vl::Key::Return);  // neither moves nor presses anything behind it
+    EXPECT_EQ(g.e().find("GalleryCanvas")->getComponent<vl::UiFocusScope>()->focused(), g.e().find("HudSuccess"));
+    EXPECT_FALSE(g.shown("ToastPanel"));
+    support::withinFrames(g.e(), 600, [&] { return !g.shown("HudPanel"); });
+    ASSERT_FALSE(g.shown("HudPanel"));
+    g.e().frame(support::kFrame);
+    EXPECT_EQ(g.focused(), "HudSuccess");
+    EXPECT_TRUE(g.ringShown("HudSuccess"));
+
     // Return on a popup's focused button is its click: Cancel on the left of OK.
     g.tabTo("PopupOKCancel");
     g.tap(vl::Key::Return);
