@@ -7,11 +7,17 @@
 namespace vorland {
 
 void WindowOptionsSync::apply(vl::Engine& engine, vl::desktop::DesktopWindow& window) {
-    const GameOptions& options = GameOptions::of(engine);
+    GameOptions& options = GameOptions::of(engine);
+    // F11 switches the window by itself (desktop_window.h); the option follows it, so the options
+    // show the change at once and the next start opens the window as the player left it.
+    if (!first_ && engine.input().keyDown(vl::Key::F11) && window.fullscreen() != options.values().fullscreen) {
+        options.setFullscreen(window.fullscreen());
+        fullscreen_ = options.values().fullscreen;  // the window is that way already
+    }
     if (!first_ && options.windowRevision() == revision_) return;
     const GameOptionsValues& v = options.values();
     // On the first call the window already opened as the command line and the option asked; later
-    // only a change of the option itself switches, so F11 in between is not undone.
+    // a change of the option switches it.
     if (!first_ && v.fullscreen != fullscreen_) window.setFullscreen(v.fullscreen);
     fullscreen_ = v.fullscreen;
     window.setMaxFps(v.frameCap);

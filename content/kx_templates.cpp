@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "content/button_faces.h"
 #include "content/interface_palette.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/ui_art.h"
+#include "platform/engine/ui_focus.h"
 #include "widgets/ButtonRow.h"
 #include "widgets/ConformationPopup.h"
 #include "widgets/KX_HUD.h"
@@ -34,7 +36,7 @@ vl::GameObject* screenRoot(vl::Engine& e, const char* name) {
 
 vl::GameObject* button(vl::Engine& e, vl::GameObject* row, const char* name, const char* label, Color c) {
     vl::GameObject* b = vl::uiCentred(e, name, row, {0, 0}, {kButtonW, kButtonH});
-    vl::uiRoundedBox(*b, 22, c, {1, 1, 1, 0.22f}, 2);
+    uiButtonFace(e, *b, c);
     b->addComponent<vl::UiButton>();
     vl::GameObject* text = vl::uiFill(e, std::string(name) + "Label", b);
     vl::uiText(*text, label, 32, kInk);
@@ -65,7 +67,11 @@ struct PopupButton {
     vl::CompRef<vl::UiButton> ConformationPopup::*button;
 };
 
-vl::ObjectRef buildPopup(vl::Engine& e, const char* name, vl::Vec2 boxSize, const std::vector<PopupButton>& buttons) {
+// The popup takes the keys while it is shown (a UiFocusScope on its root): the focus starts on the
+// first shown of `first`, and Escape presses the first shown of `cancel`.
+vl::ObjectRef buildPopup(vl::Engine& e, const char* name, vl::Vec2 boxSize, const std::vector<PopupButton>& buttons,
+                         std::vector<vl::ObjectRef ConformationPopup::*> first,
+                         std::vector<vl::ObjectRef ConformationPopup::*> cancel) {
     vl::GameObject* root = screenRoot(e, name);
     auto* parts = root->addComponent<ConformationPopup>();
     vl::GameObject* row = popupBody(e, root, boxSize, *parts);
@@ -75,27 +81,37 @@ vl::ObjectRef buildPopup(vl::Engine& e, const char* name, vl::Vec2 boxSize, cons
         (parts->*b.button) = g->getComponent<vl::UiButton>();
     }
     row->getComponent<ButtonRow>()->arrange();
+    auto* scope = root->addComponent<vl::UiFocusScope>();
+    for (auto part : first) scope->first.push_back(parts->*part);
+    for (auto part : cancel) scope->cancel.push_back(parts->*part);
     return root;
 }
 
+// OK is the main action; Escape cancels, and with no Cancel shown acknowledges (OK), as a message
+// box's Escape does.
 vl::ObjectRef buildCustomPopup(vl::Engine& e) {
     using P = ConformationPopup;
     return buildPopup(e, "CustomPopup", {640, 360},
                       {{"CustomCancel", "Cancel", kStopRed, &P::ButtonCancel, &P::Btn_Cancel},
-                       {"CustomOK", "OK", kGoGreen, &P::ButtonOK, &P::btn_OK}});
+                       {"CustomOK", "OK", kGoGreen, &P::ButtonOK, &P::btn_OK}},
+                      {&P::ButtonOK, &P::ButtonCancel}, {&P::ButtonCancel, &P::ButtonOK});
 }
 
+// Quit is the main action (the player asked to leave); Escape cancels.
 vl::ObjectRef buildExitPopup(vl::Engine& e) {
     using P = ConformationPopup;
     return buildPopup(e, "ExitPopup", {740, 360},
                       {{"ExitRate", "Rate", kMenuBlue, &P::ButtonRate, &P::Btn_Rate},
                        {"ExitCancel", "Cancel", kGoGreen, &P::ButtonCancel, &P::Btn_Cancel},
-                       {"ExitOK", "Quit", kStopRed, &P::ButtonOK, &P::btn_OK}});
+                       {"ExitOK", "Quit", kStopRed, &P::ButtonOK, &P::btn_OK}},
+                      {&P::ButtonOK}, {&P::ButtonCancel});
 }
 
 vl::ObjectRef buildHud(vl::Engine& e) {
     vl::GameObject* root = screenRoot(e, "KX_HUD");
     vl::uiImage(*root, kDimmer);
+    // Busy: as the dimmer keeps the pointer from the screen below, the scope keeps the keys.
+    root->addComponent<vl::UiFocusScope>();
     vl::GameObject* panel = vl::uiCentred(e, "HudPanel", root, {0, 0}, {380, 300});
     vl::uiRoundedBox(*panel, 30, kBoard, kBoardEdge, 3);
     vl::GameObject* frame = vl::uiCentred(e, "IconFrame", panel, {0, 52}, {124, 124});

@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
 
+#include "content/button_faces.h"
 #include "content/interface_layout.h"
 #include "content/library.h"
 #include "content/meshes.h"
@@ -58,6 +60,7 @@ constexpr Color kGoGreen{0.13f, 0.62f, 0.3f, 1};
 constexpr Color kStopRed{0.82f, 0.18f, 0.16f, 1};
 constexpr Color kBackGrey{0.36f, 0.42f, 0.54f, 1};
 constexpr Color kCoinsGold{0.9f, 0.66f, 0.08f, 1};
+constexpr Color kOwnedGreen{0.35f, 0.85f, 0.45f, 1};
 
 // The shapes of the buttons (world units). Each screen with pressed faces uses one shape.
 constexpr float kMenuW = 4.2f, kMenuH = 1.35f;
@@ -128,16 +131,6 @@ std::shared_ptr<vl::Texture> rounded(const std::string& name, float w, float h, 
         const float d = roundedDistance(u, v, w, h, radius);
         if (d > 0) return Color{0, 0, 0, 0};
         return inside(u, v, d > -edge);
-    });
-}
-
-// Released faces are lit from above with a light rim; pressed ones darker, lit from below, the rim
-// sunk: a press reads at a glance.
-std::shared_ptr<vl::Texture> faceTexture(const std::string& name, float w, float h, Color base, bool pressed) {
-    const Color rim = pressed ? shade(base, 0.45f) : mix(base, kWhite, 0.45f);
-    return rounded(name, w, h, 0.38f, 0.08f, 64, [&](float, float v, bool border) -> Color {
-        if (border) return rim;
-        return pressed ? shade(base, 0.6f + 0.18f * (1 - v)) : shade(base, 0.8f + 0.35f * v);
     });
 }
 
@@ -455,6 +448,8 @@ void buildGarage(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const Pa
     const Button next = garageButton("next", {6.6f, 0.4f, 0}, "NEXT >");
     vl::GameObject* speed = text(e, "SpeedText", panel, {0, -2.2f, -kLabelLift}, std::string(first.speed), 0.5f, kMuted);
     vl::GameObject* price = text(e, "PriceText", panel, {0, -2.9f, -kLabelLift}, std::string(first.price), 0.55f, kGold);
+    // Beside the price: shown with the play button, for a car the player owns (car 0 to begin with).
+    vl::GameObject* owned = text(e, "OwnedText", panel, {3.45f, -2.9f, -kLabelLift}, "OWNED", 0.38f, kOwnedGreen);
     const Button buy = garageButton("buycar", {6.3f, -3.65f, 0}, "BUY");
     const Button play = garageButton("play", {6.3f, -3.65f, 0}, "PLAY");
     buy.object->setActive(false);  // car 0 is always owned
@@ -478,22 +473,35 @@ void buildGarage(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const Pa
     garage->carSpeedDisplayText = speed;
     garage->carPriceDisplayText = price;
     garage->headingText = heading;
+    garage->ownedMark = owned;
 }
 
+// The confirmation keeps the car in view: the car being bought turns above a board that holds the
+// question, the cost and YES / NO, in the lower half of the screen.
 void buildBuyPopUp(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const Panels& p) {
-    board(e, *panel, 9.4f, 5.8f);
-    text(e, "BuyTitle", panel, {0, 1.95f, -kLabelLift}, "BUY THIS CAR?", 0.7f, kWhite);
-    text(e, "CostLabel", panel, {0, 0.9f, -kLabelLift}, "COST", 0.4f, kMuted);
-    vl::GameObject* coin = node(e, "CostCoin", panel, {-1.4f, 0.05f, -kFaceLift});
+    vl::GameObject* showroom = node(e, "BuyShowroom", panel, {0, 1.85f, 10});
+    showroom->transform().setLocalEulerAngles({-14, 0, 0});  // as the garage shows it
+    std::vector<vl::ObjectRef> models;
+    for (int i = 0; i < kPlayerCarCount; ++i) {
+        vl::GameObject* m = displayModel(e, i, "BuyModel" + std::to_string(i), showroom, {0, -0.7f, 0}, 0.66f);
+        m->setActive(false);
+        models.emplace_back(m);
+    }
+    vl::GameObject* plate = node(e, "BuyBoard", panel, {0, -1.85f, 0});
+    board(e, *plate, 9.4f, 4.0f);
+    text(e, "BuyTitle", panel, {0, -0.45f, -kLabelLift}, "BUY THIS CAR?", 0.62f, kWhite);
+    text(e, "CostLabel", panel, {-2.9f, -1.4f, -kLabelLift}, "COST", 0.4f, kMuted);
+    vl::GameObject* coin = node(e, "CostCoin", panel, {-1.4f, -1.4f, -kFaceLift});
     drawQuad(e, *coin, 0.62f, 0.62f, cutout(e, "menu/coin", coinTexture(e), 3001));
-    vl::GameObject* cost = text(e, "CostText", panel, {0.2f, 0.05f, -kLabelLift}, " 0", 0.8f, kGold);
-    plainButton(e, "YES", panel, {-2.3f, -1.6f, -kFaceLift}, kPopupW, kPopupH, kGoGreen, "YES");
-    plainButton(e, "NO", panel, {2.3f, -1.6f, -kFaceLift}, kPopupW, kPopupH, kStopRed, "NO");
+    vl::GameObject* cost = text(e, "CostText", panel, {0.2f, -1.4f, -kLabelLift}, " 0", 0.75f, kGold);
+    plainButton(e, "YES", panel, {-2.3f, -2.85f, -kFaceLift}, kPopupW, kPopupH, kGoGreen, "YES");
+    plainButton(e, "NO", panel, {2.3f, -2.85f, -kFaceLift}, kPopupW, kPopupH, kStopRed, "NO");
     slide(*panel, Tweenbuttons::bringToTop);
     auto* popup = panel->addComponent<buyPopUP>();
     popup->costText = cost;
     popup->carSelectionMenu = p.garage;
     popup->uiCamera = cam;
+    popup->carModels = models;
 }
 
 void buildFreeCoins(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const Panels& p) {
@@ -651,7 +659,17 @@ void buildMenuScene(vl::Engine& e) {
     vl::GameObject* optionsButton = addOptionsButton(e, p.mainMenu, {0, -2.7f, 0}, kMenuW, kMenuH, cam, options,
                                                       facePair(e, "mainMenu", kMenuW, kMenuH, kMenuBlue)[0], "mainMenu");
     slide(*optionsButton, Tweenbuttons::bringToDown);
-    buildMenuFocus(e, rig, cam, {p.mainMenu, p.store, p.garage, p.levels, p.freeCoins, p.buy, options}, false);
+    // Each screen's focus starts on its main action; the garage's plaque is a title.
+    const auto child = [](vl::GameObject* g, std::initializer_list<const char*> path) {
+        for (const char* name : path) g = g ? g->findChild(name) : nullptr;
+        return g;
+    };
+    const std::vector<vl::GameObject*> mainActions = {
+        child(p.mainMenu, {"Play"}),  child(p.garage, {"play"}), child(p.garage, {"buycar"}),
+        child(p.buy, {"YES"}),        child(p.freeCoins, {"OfferAvailable", "Download"}),
+        child(p.levels, {"HighwayCard", "highway"})};
+    buildMenuFocus(e, rig, cam, {p.mainMenu, p.store, p.garage, p.levels, p.freeCoins, p.buy, options}, false,
+                   mainActions, {child(p.garage, {"wwq"})});
     for (vl::GameObject* hidden : {p.store, p.garage, p.buy, p.freeCoins, p.levels, p.loading}) hidden->setActive(false);
     buildMoreApps(e, e.find("MoreApps"));
 }

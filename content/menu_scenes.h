@@ -17,9 +17,12 @@
 //                       its name and its price in coins) and "BACK"
 //     "CarSelection"    carSelection: "wwq" (the GARAGE plaque), "HeadingText", "Showroom" with
 //                       the display models "CarModel0".."CarModel5" (only 0 shown at start),
-//                       "previous", "next", "SpeedText", "PriceText", "buycar" and "play" (the
-//                       same place; "play" shown at start), "BackHint"
-//     "BuyPopUp"        buyPopUP: "CostText", "YES", "NO"
+//                       "previous", "next", "SpeedText", "PriceText" with "OwnedText" ("OWNED",
+//                       shown with "play") beside it, "buycar" and "play" (the same place; "play"
+//                       shown at start), "BackHint"
+//     "BuyPopUp"        buyPopUP: "BuyShowroom" with the display models "BuyModel0".."BuyModel5"
+//                       (the car being bought shown) above "BuyBoard", which holds "BuyTitle",
+//                       "CostText", "YES", "NO"
 //     "FreeCoins"       freeCoinsADpromotion (the garage's InAPPMenu): "OfferAvailable" (with
 //                       "Download"), "OfferNotAvailable", "BACK"
 //     "LevelSelection"  levelSelection: "dayLight" and "Sunny" (the two roads' pictures),
@@ -27,7 +30,8 @@
 //     "LoadingPanel"    LoadingSpin: the spinning ring, with the upright "LoadingText" (an
 //                       interface-layer text, which does not turn with it)
 // Every panel but "MainMenuPanel" starts inactive. Titles, buttons and popups carry `tweens`
-// slides.
+// slides. The keyboard focus (content/options_panel.h) starts on each screen's main action ("Play",
+// "play" or "buycar", "YES", "Download", "highway") and never takes the "wwq" plaque.
 //
 // Layout: all of it within the 16:9 area (x within +-8.9 at half height 5); wider screens only
 // add margin. Buttons are at least 1.3 units high (an eighth of the screen's height) and stay

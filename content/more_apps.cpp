@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "content/button_faces.h"
 #include "platform/engine/ui_art.h"
+#include "platform/engine/ui_focus.h"
 #include "platform/engine/ui_layout.h"
 #include "platform/engine/ui_scrollbar.h"
 #include "services/AppCard.h"
@@ -69,7 +71,7 @@ vl::GameObject* cardTemplate(vl::Engine& e) {
 
     vl::GameObject* install = e.createObject("AppInstall", card);
     rect(install, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-16, 0}, {150, 64});
-    image(install, kInstall);
+    uiButtonFace(e, *install, kInstall);
     c->btn_instal = install->addComponent<vl::UiButton>();
     caption(e, install, "AppInstallText", "INSTALL", 24);
 
@@ -99,7 +101,7 @@ void buildMoreApps(vl::Engine& e, vl::GameObject* button) {
 
     vl::GameObject* close = e.createObject("MoreAppsClose", panel);
     rect(close, {1, 1}, {1, 1}, {1, 1}, {-18, -20}, {68, 68});
-    image(close, kClose);
+    uiButtonFace(e, *close, kClose);
     auto* closeButton = close->addComponent<vl::UiButton>();
     closeButton->onClick.push_back({root->ref(), "Btn_Close"});
     caption(e, close, "MoreAppsCloseText", "X", 38);
@@ -133,6 +135,8 @@ void buildMoreApps(vl::Engine& e, vl::GameObject* button) {
     scrollbar->scrollView = scroll;
     scrollbar->thumb = thumb;
 
+    // Keys and the gamepad reach X and every card's INSTALL; the menu behind takes none meanwhile.
+    popup->addComponent<vl::UiFocusScope>();
     popup->setActive(false);
 
     auto* more = root->addComponent<MoreApps>();

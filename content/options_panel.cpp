@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
+#include "content/button_faces.h"
 #include "content/library.h"
 #include "content/menu_scenes.h"
 #include "frontend/MenuFocus.h"
@@ -84,9 +86,18 @@ vl::GameObject* rowButton(vl::Engine& e, const std::string& name, vl::GameObject
     return caption;
 }
 
+// The game's button face in the menus' blue (BACK, and an "Options" button without a face given).
 std::shared_ptr<vl::Texture> closeFace(vl::Engine& e, float w, float h) {
     return cached<vl::Texture>(e, "options/texture/close/" + sizeKey(w, h),
-                               [&] { return plate("optionsClose", w, h, kCloseBlue); });
+                               [&] { return faceTexture("optionsClose", w, h, kCloseBlue, false); });
+}
+
+// The marks at a stepped option's two ends: the left third steps its value back, the rest on.
+void stepMarks(vl::Engine& e, vl::GameObject* row, float w) {
+    for (const auto& [name, at, mark] : {std::tuple{"Back", -1.0f, "<"}, std::tuple{"On", 1.0f, ">"}}) {
+        vl::GameObject* g = menuart::node(e, row->name() + name, row, {at * (w / 2 - 0.32f), 0, -kLabelLift});
+        menuart::label(*g, mark, 0.34f, kMuted);
+    }
 }
 
 }  // namespace
@@ -103,8 +114,10 @@ vl::GameObject* buildOptionsPanel(vl::Engine& e, vl::GameObject* rig, vl::Camera
     for (size_t i = 0; i < OptionsPanel::kOptionNames.size(); ++i) {
         const float x = i < 5 ? -kColumnX : kColumnX;
         const float y = kFirstRowY - kRowStep * static_cast<float>(i % 5);
+        vl::GameObject* row = nullptr;
         options->captions[i] = rowButton(e, std::string(OptionsPanel::kOptionNames[i]), panel, {x, y, -kFaceLift}, kRowW,
-                                         kRowH, rowFace, "options/row", 0.3f);
+                                         kRowH, rowFace, "options/row", 0.3f, &row);
+        if (OptionsPanel::steps(OptionsPanel::kOptionNames[i])) stepMarks(e, row, kRowW);
     }
     vl::GameObject* close = nullptr;
     vl::GameObject* closeCaption = rowButton(e, std::string(OptionsPanel::kCloseName), panel, {0, -3.2f, -kFaceLift},
@@ -112,7 +125,7 @@ vl::GameObject* buildOptionsPanel(vl::Engine& e, vl::GameObject* rig, vl::Camera
                                              &close);
     vl::setShownText(closeCaption, "BACK");
     vl::GameObject* hint = menuart::node(e, "OptionsHint", panel, {0, -2.55f, -kLabelLift});
-    menuart::label(*hint, "ARROWS / TAB MOVE   RETURN CHANGES   ESC BACK", 0.22f, kMuted);
+    menuart::label(*hint, "UP / DOWN MOVE   LEFT / RIGHT CHANGE   ESC BACK", 0.22f, kMuted);
 
     // A run opens it from the pause panel, with the clock stopped: a slide would never move.
     if (!inRun) panel->addComponent<tweens>()->buttonTween = Tweenbuttons::bringToDown;
@@ -137,7 +150,8 @@ vl::GameObject* addOptionsButton(vl::Engine& e, vl::GameObject* host, const Vec3
 }
 
 void buildMenuFocus(vl::Engine& e, vl::GameObject* rig, vl::Camera* cam, const std::vector<vl::GameObject*>& screens,
-                    bool inRun) {
+                    bool inRun, const std::vector<vl::GameObject*>& mainActions,
+                    const std::vector<vl::GameObject*>& titles) {
     vl::GameObject* holder = menuart::node(e, "MenuFocus", rig, {0, 0, 0});
     vl::GameObject* frame = menuart::node(e, "FocusFrame", holder, {0, 0, 0});
     auto* focus = holder->addComponent<MenuFocus>();
@@ -151,7 +165,15 @@ void buildMenuFocus(vl::Engine& e, vl::GameObject* rig, vl::Camera* cam, const s
         focus->bars[i] = bar;
     }
     focus->uiCamera = cam;
-    for (vl::GameObject* s : screens) focus->screens.emplace_back(s);
+    for (vl::GameObject* s : screens) {
+        focus->screens.emplace_back(s);
+        // The options' rows: Left and Right step their values, Up and Down go down each column.
+        if (const auto* options = s->getComponent<OptionsPanel>())
+            for (const vl::ObjectRef& caption : options->captions)
+                if (const vl::GameObject* c = caption.get(); c && c->parent()) focus->steppers.emplace_back(c->parent());
+    }
+    for (vl::GameObject* g : mainActions) focus->mainActions.emplace_back(g);
+    for (vl::GameObject* g : titles) focus->titles.emplace_back(g);
     focus->highlight = frame;
     focus->startPresses = !inRun;
     focus->spacePresses = !inRun;

@@ -5,7 +5,8 @@
 //
 // The panel ("OptionsPanel", inactive) is a board of 13 x 8 units centred on its place, with
 // the title "OPTIONS", ten option buttons of 5.8 x 0.9 in two columns (sound and the window on the
-// left, steering and the frame rate on the right) and "OptionsClose" ("BACK") below them; in the
+// left, steering and the frame rate on the right; those with a value to step carry a "<" at their
+// left end and a ">" at their right) and "OptionsClose" ("BACK", the menus' blue face) below them; in the
 // menu it slides in from below as the other panels do (in a run it just appears, as the pause
 // panel does: the paused clock moves no slide). It fits within x = +-6.5, so a 4:3 window shows all
 // of it at the interface camera's half height of 5. Placed 0.25 below the centre it leaves the
@@ -36,7 +37,10 @@ vl::GameObject* addOptionsButton(vl::Engine& e, vl::GameObject* host, const vl::
 // The focus frame and its MenuFocus (on a new object "MenuFocus" under rig) over the screens, in
 // order from the bottom panel to the topmost popup. In a run neither the gamepad's Start (the
 // pause key) nor Space (the brake) presses.
+// A screen's focus starts on the first of its buttons in mainActions; titles never take it. The
+// rows of an options panel among the screens step their values with Left and Right.
 void buildMenuFocus(vl::Engine& e, vl::GameObject* rig, vl::Camera* cam, const std::vector<vl::GameObject*>& screens,
-                    bool inRun);
+                    bool inRun, const std::vector<vl::GameObject*>& mainActions = {},
+                    const std::vector<vl::GameObject*>& titles = {});
 
 }  // namespace vorland::content

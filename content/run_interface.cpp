@@ -13,6 +13,7 @@
 #include "content/textures.h"
 #include "hud/EndScoreDisplayer.h"
 #include "hud/NitrousIndicator.h"
+#include "hud/PauseCoinsNote.h"
 #include "hud/PersonalBest.h"
 #include "hud/TiltTuto.h"
 #include "hud/UIControl.h"
@@ -336,6 +337,10 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
                                           "menuButton", "MAIN MENU", 0.45f);
     const Button share = button(e, "fShare", pausePanel, {0, -1.1f, -kFaceLift}, kMenuW, kMenuH, menuFaces,
                                 "menuButton", "SHARE", 0.45f);
+    // Under the buttons: the coins that leaving to the menu gives up.
+    vl::GameObject* leaving = node(e, "PauseCoinsNote", pausePanel, {0, -3.5f, -kLabelLift});
+    label(*leaving, PauseCoinsNote::note(0), 0.27f, kGold);
+    leaving->addComponent<PauseCoinsNote>();
     pausePanel->setActive(false);
 
     // The game-over panel, with the end-of-run screen.

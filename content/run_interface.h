@@ -16,7 +16,8 @@
 //                       on pause does not empty the nitro when it is shown again
 //   "TiltTuto"          the tilt hint overlay; its `description` is "TiltHint", narrower than the
 //                       pause panel in front of it (so none of it shows beside the panel)
-//   "PauseMenu"         inactive: "resume", "mainmenu", "fShare"
+//   "PauseMenu"         inactive: "resume", "mainmenu", "fShare", and under them
+//                       "PauseCoinsNote" (PauseCoinsNote: the coins "mainmenu" gives up)
 //   "GameOver"          inactive, EndScoreDisplayer: "EndCoinsText", "EndDistanceText",
 //                       "PlayAgain", "mainmenu"
 //   "OptionsPanel"      inactive, opened from the pause panel; at 0.9 of the menu's size, so the

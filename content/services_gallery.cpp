@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "content/button_faces.h"
 #include "content/interface_palette.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_art.h"
+#include "platform/engine/ui_focus.h"
 #include "services/ServicesGallery.h"
 
 namespace vorland::content {
@@ -58,6 +60,8 @@ void buildGallery(vl::Engine& e) {
          {{"ToastTop1s", "Top 1 s"}, {"ToastTop2s", "Top 2 s"}, {"ToastTop3s", "Top 3 s"},
           {"ToastBottom1s", "Bottom 1 s"}, {"ToastBottom2s", "Bottom 2 s"}, {"ToastBottom3s", "Bottom 3 s"}}},
     };
+    // Keys and the gamepad move a focus over the buttons, starting on the first ("Sign in").
+    canvas->addComponent<vl::UiFocusScope>();
     const float total = kColumnW * static_cast<float>(columns.size()) + kGap * static_cast<float>(columns.size() - 1);
     constexpr float kColumnH = 58 + 6 * kRowStep + 4;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -72,7 +76,7 @@ void buildGallery(vl::Engine& e) {
             const auto& [name, label] = col.buttons[k];
             const float y = -54 - kRowStep * static_cast<float>(k);
             vl::GameObject* b = vl::uiNode(e, name, panel, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, y}, {kButtonW, kButtonH});
-            vl::uiRoundedBox(*b, 18, col.colour, {1, 1, 1, 0.2f}, 2);
+            uiButtonFace(e, *b, col.colour);
             b->addComponent<vl::UiButton>()->onClick.push_back({gallery, name});
             vl::uiText(*vl::uiFill(e, std::string(name) + "Label", b), label, 24, kInk);
         }

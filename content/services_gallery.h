@@ -6,6 +6,9 @@
 //   Popups         PopupOK, PopupOKCancel, PopupCancel, ShowExitPopup
 //   Busy overlay   HudSuccess, HudFail, HudTimeout
 //   Toasts         ToastTop1s, ToastTop2s, ToastTop3s, ToastBottom1s, ToastBottom2s, ToastBottom3s
+// The buttons wear the game's button faces; the canvas "GalleryCanvas" carries a UiFocusScope, so
+// keys and the gamepad reach every button (the focus starts on SignIn), and the popups shown over
+// it take the keys from it while they are up.
 
 #include <string_view>
 

@@ -11,8 +11,12 @@ namespace {
 
 std::string onOff(bool on) { return on ? "ON" : "OFF"; }
 
-// The next value of a stepped option, wrapping from the top back to the bottom.
-int stepUp(int value, int lo, int hi, int step) { return value + step > hi ? lo : value + step; }
+// The next value of a stepped option, wrapping from the top back to the bottom; or the previous
+// one, wrapping from the bottom to the top.
+int stepped(int value, int lo, int hi, int step, bool forward) {
+    if (forward) return value + step > hi ? lo : value + step;
+    return value - step < lo ? hi : value - step;
+}
 
 std::string decimal(float v, const char* format) {
     char buf[32];
@@ -25,6 +29,7 @@ std::string decimal(float v, const char* format) {
 void OptionsPanel::onEnable() { refresh(); }
 
 void OptionsPanel::update() {
+    if (GameOptions::of(engine()).windowRevision() != shownRevision_) refresh();
     if (!menu::pollPointer(*this)) return;
     if (engine().input().keyUp(vl::Key::Escape)) close();
 }
@@ -37,25 +42,36 @@ void OptionsPanel::MouseDown(vl::Vec3 position) {
 void OptionsPanel::MouseUp(vl::Vec3 position) {
     if (!menu::rayTest(engine(), uiCamera, vl::Vec2(position), hit, "OptionsPanel", warnedNoCamera_)) return;
     const std::string& name = hit.gameObject->name();
-    if (name == kCloseName) close();
-    else change(name);
+    if (name == kCloseName) {
+        close();
+        return;
+    }
+    // The left third of the button steps back.
+    vl::Vec3 lo, hi;
+    hit.collider->worldBounds(lo, hi);
+    change(name, !(steps(name) && hit.point.x < lo.x + (hi.x - lo.x) / 3));
 }
 
-bool OptionsPanel::change(std::string_view name) {
+bool OptionsPanel::steps(std::string_view name) { return name != "OptCalibrate"; }
+
+bool OptionsPanel::change(std::string_view name, bool forward) {
     GameOptions& o = GameOptions::of(engine());
     const GameOptionsValues& v = o.values();
     if (name == "OptSfx") o.setSfx(!v.sfx);
-    else if (name == "OptSfxVolume") o.setSfxVolume(stepUp(v.sfxVolume, 0, 100, GameOptions::kVolumeStep));
+    else if (name == "OptSfxVolume") o.setSfxVolume(stepped(v.sfxVolume, 0, 100, GameOptions::kVolumeStep, forward));
     else if (name == "OptMusic") o.setMusic(!v.music);
     else if (name == "OptFullscreen") o.setFullscreen(!v.fullscreen);
-    else if (name == "OptFrameCap") o.setFrameCap(v.frameCap == 60 ? 30 : v.frameCap == 30 ? 0 : 60);
+    else if (name == "OptFrameCap")
+        o.setFrameCap(forward ? (v.frameCap == 60 ? 30 : v.frameCap == 30 ? 0 : 60)
+                              : (v.frameCap == 60 ? 0 : v.frameCap == 0 ? 30 : 60));
     else if (name == "OptSensitivity")
-        o.setSensitivity(stepUp(v.sensitivity, GameOptions::kSensitivityMin, GameOptions::kSensitivityMax,
-                                GameOptions::kSensitivityStep));
+        o.setSensitivity(stepped(v.sensitivity, GameOptions::kSensitivityMin, GameOptions::kSensitivityMax,
+                                 GameOptions::kSensitivityStep, forward));
     else if (name == "OptInvert") o.setInvert(!v.invert);
     else if (name == "OptCalibrate") o.calibrate();
     else if (name == "OptKeyRamp")
-        o.setKeyRamp(stepUp(v.keyRamp, GameOptions::kKeyRampMin, GameOptions::kKeyRampMax, GameOptions::kKeyRampStep));
+        o.setKeyRamp(stepped(v.keyRamp, GameOptions::kKeyRampMin, GameOptions::kKeyRampMax, GameOptions::kKeyRampStep,
+                             forward));
     else if (name == "OptShowFps") o.setShowFps(!v.showFps);
     else return false;
     refresh();
@@ -80,6 +96,7 @@ std::string OptionsPanel::caption(size_t i) const {
 }
 
 void OptionsPanel::refresh() {
+    shownRevision_ = GameOptions::of(engine()).windowRevision();
     for (size_t i = 0; i < captions.size(); ++i)
         if (captions[i].get()) vl::setShownText(captions[i], caption(i));
 }

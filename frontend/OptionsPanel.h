@@ -12,10 +12,15 @@
 //   "OptFullscreen"  fullscreen on / off             "OptKeyRamp"      key tilt speed 1 .. 6 /s, +1
 //   "OptFrameCap"    frame cap 60 -> 30 -> none      "OptShowFps"      frame rate shown or not
 //   "OptionsClose"   back to the panel it came from
-// The stepped values wrap round at their ends. Each change is stored and applied at once, and
-// the button's caption (its child "<name>Label") shows the new value.
+// A release over the left third of an option with a value (under its "<") steps it back, one over
+// the rest steps it on (the keyboard's Left and Right press at those ends, MenuFocus.h); on and off
+// options flip either way, "OptCalibrate" calibrates either way. The stepped values wrap round at
+// their ends, both ways (the frame cap back goes 60 -> none -> 30). Each change is stored and
+// applied at once, and the button's caption (its child "<name>Label") shows the new value; a change
+// made elsewhere (F11 switching fullscreen) shows on the panel in the next frame.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -47,8 +52,11 @@ public:
 
     // The caption of option i with its current value, e.g. "SOUND EFFECTS: ON".
     std::string caption(size_t i) const;
-    // Applies the option named (a button name of kOptionNames); false for another name.
-    bool change(std::string_view name);
+    // Applies the option named (a button name of kOptionNames), a step on (forward) or back; false
+    // for another name.
+    bool change(std::string_view name, bool forward = true);
+    // Whether the option has a value to step (all but "OptCalibrate").
+    static bool steps(std::string_view name);
     void close();
 
     void visitRefs(vl::RefVisitor& v) override {
@@ -60,6 +68,7 @@ public:
 private:
     void refresh();
     bool warnedNoCamera_ = false;
+    uint32_t shownRevision_ = 0;  // the options' window revision the captions show
 };
 
 }  // namespace vorland

@@ -12,7 +12,11 @@
 
 namespace vorland {
 
-void buyPopUP::onEnable() { vl::setShownText(costText, " " + std::to_string(statics(engine()).carCost)); }
+void buyPopUP::onEnable() {
+    vl::setShownText(costText, " " + std::to_string(statics(engine()).carCost));
+    const int32_t car = ChosenCar::of(engine()).carIndex;
+    for (size_t i = 0; i < carModels.size(); ++i) menu::setShown(carModels[i], static_cast<int32_t>(i) == car);
+}
 
 void buyPopUP::update() {
     const vl::Input& in = engine().input();

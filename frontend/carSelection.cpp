@@ -76,6 +76,7 @@ void carSelection::showPreviouscar() {
 void carSelection::showOwnership(bool owned) {
     menu::setShown(playButton, owned);
     menu::setShown(buyButton, !owned);
+    menu::setShown(ownedMark, owned);
 }
 
 void carSelection::showcarINFO() {
@@ -144,6 +145,7 @@ void carSelection::visitRefs(vl::RefVisitor& v) {
     v(carSpeedDisplayText);
     v(carPriceDisplayText);
     v(headingText);
+    v(ownedMark);
 }
 
 }  // namespace vorland

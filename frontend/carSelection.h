@@ -26,6 +26,8 @@
 // garage's own texts and buttons are not refreshed). A player's window has them off.
 // Enabling the panel sets the buy and play buttons for carIndex (not 0) from its stored key; the
 // models and texts are left as they are. Once before its first frame it logs its object's name.
+// `ownedMark` (the "OWNED" beside the price text) shows whenever the play button does: wherever
+// the buy and play buttons are set, it is set with them.
 // Without a wallet (TotalCoins) in the scene, buying and the developer keys log one line and do
 // nothing.
 
@@ -83,6 +85,7 @@ public:
     vl::ObjectRef carSpeedDisplayText;
     vl::ObjectRef carPriceDisplayText;
     vl::ObjectRef headingText;
+    vl::ObjectRef ownedMark;
 
     void onEnable() override;
     void start() override;

@@ -6,6 +6,7 @@
 
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "platform/engine/ui_focus.h"
 #include "platform/net/asset_loader.h"
 #include "platform/store/settings.h"
 #include "services/AppCard.h"
@@ -164,13 +165,20 @@ void MoreApps::FillMoreAppsPopup() {
         return;
     }
     if (!FreshData || !FreshData->output) return;
+    vl::ObjectRef firstInstall;
     for (const MoreAppsData& data : *FreshData->output) {
         vl::GameObject* card = pool->GetAvailableCard();
         if (!card) return;
-        if (AppCard* c = card->getComponent<AppCard>()) c->SetAppcard(data);
+        if (AppCard* c = card->getComponent<AppCard>()) {
+            c->SetAppcard(data);
+            if (!firstInstall && c->btn_instal.get()) firstInstall = c->btn_instal.get()->gameObject().ref();
+        }
         card->setActive(true);
     }
     if (FreshData->output->empty()) return;
+    // The popup's focus starts on the first card's INSTALL, its main action.
+    vl::GameObject* popup = morepopup.get();
+    if (auto* scope = popup ? popup->getComponent<vl::UiFocusScope>() : nullptr) scope->first = {firstInstall};
     scrollToTop();
     showButton(true);
     statics(engine()).isMoreAppReady = true;
@@ -204,9 +212,7 @@ void MoreApps::lateUpdate() {
     vl::UiScrollView* s = scrollmoreapps.get();
     if (!s) return;
     const float pixelsPerUnit = vl::UiSystem::canvasScale(e.renderer().screenWidth(), e.renderer().screenHeight());
-    float up = in.scrollDelta().y * kWheelStep;
-    if (in.keyHeld(vl::Key::Up)) up += kKeySpeed * e.time().unscaledDeltaTime;
-    if (in.keyHeld(vl::Key::Down)) up -= kKeySpeed * e.time().unscaledDeltaTime;
+    const float up = in.scrollDelta().y * kWheelStep;
     if (up == 0) return;
     s->scrollBy(vl::Vec2(0, up * pixelsPerUnit));
     s->setNormalizedPosition(s->normalizedPosition());  // placed now, whichever late update runs first

@@ -28,9 +28,12 @@
 // ShowMoreApps: ready, the list goes to the top and the popup opens; not ready, a new sync starts.
 // Btn_Close hides the popup.
 //
-// While the popup is open it has the player's input: the mouse wheel and the Up and Down arrow
-// keys scroll the list (as does dragging it), the back key (Escape) closes it, and the main menu
-// ignores the pointer and the back key (popupHasInput) in that frame and in the frame it closes.
+// While the popup is open it has the player's input: the mouse wheel scrolls the list (as does
+// dragging it), the back key (Escape) closes it, the keys and the gamepad move a focus over X and
+// the cards' INSTALL buttons and press them (the popup's UiFocusScope, platform/engine/ui_focus.h;
+// it starts on the first card's INSTALL and scrolls the list to the card it moves to), and the
+// main menu ignores the pointer and the back key (popupHasInput) in that frame and in the frame
+// it closes, as its focus does (UiSystem::focusHasKeys).
 //
 // Settings from the environment (read once, at wake-up):
 //   VORLAND_MOREAPPS_URL   the catalogue endpoint (default kDefaultUrl); https only, as every
@@ -61,7 +64,6 @@ public:
     static constexpr const char* kStoredIdKey = "MoreApps";
     static constexpr int64_t kIconLifetimeSeconds = 86400;
     static constexpr float kWheelStep = 90;     // canvas units per wheel step
-    static constexpr float kKeySpeed = 900;     // canvas units per second while an arrow key is held
 
     struct Statics {
         vl::CompRef<MoreApps> Instance;

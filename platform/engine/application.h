@@ -18,6 +18,8 @@ public:
     virtual ~UrlOpener() = default;
     // True when the URL was accepted and handed on.
     virtual bool open(const std::string& url) = 0;
+    // Called by the engine once a frame (the desktop opener reaps its finished children there).
+    virtual void poll() {}
 };
 
 // Whether a URL is one the game may open: http or https, a host, no spaces or control characters.
@@ -30,8 +32,9 @@ constexpr size_t kMaxUrlLength = 2048;
 
 // Starts the program (xdg-open unless told otherwise) with posix_spawnp, argv {program, url}, in
 // its own session, stdin and stdout on /dev/null, none of the game's other files open. It does
-// not wait: finished children are reaped without blocking on every later open() and on
-// destruction. A refused URL, or a program that cannot be started, is one log line and false.
+// not wait: finished children are reaped without blocking in every frame (poll), on every later
+// open() and on destruction, so a child that has ended is gone by the next frame, however many
+// links are opened. A refused URL, or a program that cannot be started, is one log line and false.
 class DesktopUrlOpener : public UrlOpener {
 public:
     explicit DesktopUrlOpener(Log& log) : log_(log) {}
@@ -40,6 +43,9 @@ public:
     DesktopUrlOpener(const DesktopUrlOpener&) = delete;
     DesktopUrlOpener& operator=(const DesktopUrlOpener&) = delete;
     bool open(const std::string& url) override;
+    void poll() override {
+        if (!children_.empty()) runningChildren();
+    }
     // Reaps the children that have finished; returns how many are still running.
     size_t runningChildren();
 

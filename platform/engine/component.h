@@ -122,6 +122,7 @@ protected:
 
 private:
     friend class Engine;
+    friend class EngineAccess;
     friend class GameObject;
     Engine* engine_ = nullptr;
     GameObject* object_ = nullptr;

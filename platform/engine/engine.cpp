@@ -136,7 +136,9 @@ void Engine::frame(float dt) {
     // 2. input
     input_.beginFrame();
     ui_->processInput();
+    ui_->processKeys();
     assets_->poll();
+    urlOpener_->poll();
 
     // 3. start, including components created by other starts (they join the list behind)
     for (size_t k = 0; k < pendingStart_.size(); ++k) {

@@ -8,7 +8,8 @@
 //
 // One call to frame(dt) runs these phases, each over the components in creation order:
 //    1. apply a pending scene load
-//    2. latch input for this frame; route the pointer to interface buttons; poll the asset loader
+//    2. latch input for this frame; route the pointer to interface buttons, then the keys to the
+//       interface's focus (ui_focus.h); poll the asset loader and the URL opener
 //    3. start, for live components not yet started (also those created during this phase)
 //    4. fixed steps on the scaled clock (0.02 s each, at most Time::kMaxFixedStepsPerFrame):
 //       fixedUpdate, then the physics step and its begin events

@@ -16,6 +16,8 @@ public:
     // f(Component&) for each live component in creation order; components added meanwhile wait.
     template <class F>
     static void forEachLive(const Engine& e, F&& f) { e.forEachLive(std::forward<F>(f)); }
+    // The component's place in the creation sequence (later components have larger numbers).
+    static uint64_t creationOrder(const Component& c) { return c.order_; }
     // Changes whenever an object's parent changes or a rigid body is attached or removed.
     static uint64_t hierarchyVersion(const Engine& e) { return e.hierarchyVersion(); }
     // The stamp the next new world matrix will get minus one: counts the matrices worked out.

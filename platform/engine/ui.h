@@ -14,6 +14,7 @@
 // Only components enabled on active objects take part: an inactive panel is neither hit nor
 // scrolled. "Topmost" is the latest-created rectangle, as they draw in creation order.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ namespace vl {
 
 struct Texture;
 class Engine;
+class UiFocusScope;
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;  // screen pixels, origin bottom-left
@@ -134,6 +136,17 @@ public:
     UiRect* hitTest(Vec2 screen) const;
     // The button a press at the point would take, nullptr if none.
     UiButton* buttonAt(Vec2 screen) const;
+    // Keyboard and gamepad focus (ui_focus.h): the scope in charge moves its focus and presses its
+    // buttons. Runs right after processInput.
+    void processKeys();
+    // The live focus scope created last (the one on top), nullptr if none.
+    UiFocusScope* scopeInCharge() const;
+    // A focus scope has the keys: one is in charge now, or one was earlier in this frame (its keys
+    // may have closed it). Screens with keys of their own stand aside meanwhile.
+    bool focusHasKeys() const;
+    // Scopes enter and leave the list as they become live and stop being live.
+    void addScope(UiFocusScope& s);
+    void removeScope(const UiFocusScope& s);
     static constexpr float kReferenceHeight = 720;
     static constexpr float kReferenceWidth = 1280;
     // Screen pixels per canvas unit of a screen of that size (1 for an empty screen).
@@ -142,6 +155,9 @@ public:
 private:
     Engine& engine_;
     ObjectRef pressed_;
+    std::vector<CompRefBase> scopes_;  // the live focus scopes
+    CompRefBase lastInCharge_;
+    uint64_t keysFrame_ = UINT64_MAX;  // the frame in which a scope last had the keys
 };
 
 }  // namespace vl

@@ -16,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/ui_art.h"
+#include "platform/engine/ui_focus.h"
 #include "platform/local/game_services_store.h"
 #include "platform/store/settings.h"
 
@@ -302,6 +303,8 @@ struct LocalGameServicesClient::Impl {
         const Color ink{0.95f, 0.96f, 0.98f, 1}, dimInk{0.66f, 0.7f, 0.78f, 1}, accent{0.98f, 0.72f, 0.2f, 1};
         GameObject* dim = uiFill(engine, name, top);
         uiImage(*dim, {0.02f, 0.03f, 0.05f, 0.78f});
+        // The keys and the gamepad reach its close button, and nothing behind it while it is up.
+        dim->addComponent<UiFocusScope>();
         if (!panelArt) {
             panelArt = roundedBoxTexture(820, 600, 28, {0.1f, 0.12f, 0.17f, 1}, {0.3f, 0.34f, 0.44f, 1}, 3);
             closeArt = roundedBoxTexture(72, 72, 20, {0.93f, 0.94f, 0.96f, 1});

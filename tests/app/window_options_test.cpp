@@ -7,9 +7,12 @@
 #include <limits>
 
 #include "app/window_options.h"
+#include "content/scenes.h"
 #include "platform/backends/sdl/desktop_controls.h"
 #include "platform/backends/sdl/desktop_window.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
+#include "platform/store/settings.h"
 #include "state/GameOptions.h"
 #include "support/engine_fixture.h"
 
@@ -68,6 +71,53 @@ TEST(WindowOptions, TheWindowTakesTheFrameCapTheRampAndFullscreenWhenTheyChange)
     sync.apply(engine, window);
     EXPECT_FALSE(window.fullscreen());
     EXPECT_EQ(window.targetFps(), 60);  // none: the display's rate (60 when unknown)
+    window.close();
+}
+
+// F11 switches the window itself; the option follows in the same frame (stored), and the options
+// panel, open meanwhile, reads the window's state from the next frame on.
+TEST(WindowOptions, F11SetsTheFullscreenOptionAndTheOpenOptionsShowIt) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    vl::Engine engine{support::quietOptions()};
+    vorland::registerGameScenes(engine);
+    engine.loadScene("MainMenu");
+    support::frames(engine, 5);
+    vl::GameObject* panel = nullptr;
+    for (vl::GameObject* root : engine.rootObjects())
+        root->walk([&](vl::GameObject& g) {
+            if (g.name() == "OptionsPanel") panel = &g;
+        });
+    ASSERT_NE(panel, nullptr);
+    panel->setActive(true);
+    vl::GameObject* caption = panel->findChild("OptFullscreen")->findChild("OptFullscreenLabel");
+    const auto shown = [&] { return caption->getComponent<vl::TextMesh>()->text; };
+    ASSERT_EQ(shown(), "FULLSCREEN: OFF");
+
+    vl::desktop::DesktopWindow window(engine.log());
+    vl::desktop::WindowOptions wo;
+    wo.hidden = true;
+    wo.width = 320;
+    wo.height = 200;
+    ASSERT_TRUE(window.open(wo));
+    vorland::WindowOptionsSync sync;
+    const auto frame = [&] {
+        window.pumpEvents(engine, support::kFrame);
+        engine.frame(support::kFrame);
+        sync.apply(engine, window);
+    };
+    frame();
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "to fullscreen" : "back to a window");
+        window.pushEvent({.type = vl::desktop::SyntheticEvent::Type::KeyDown, .key = "F11"});
+        frame();
+        EXPECT_EQ(window.fullscreen(), on);
+        EXPECT_EQ(GameOptions::of(engine).values().fullscreen, on);
+        EXPECT_EQ(engine.settings().getInt("options.fullscreen", -1), on ? 1 : 0);
+        window.pushEvent({.type = vl::desktop::SyntheticEvent::Type::KeyUp, .key = "F11"});
+        frame();
+        EXPECT_EQ(shown(), on ? "FULLSCREEN: ON" : "FULLSCREEN: OFF");
+        EXPECT_EQ(window.fullscreen(), on);  // the option's change did not switch it back
+    }
     window.close();
 }
 

@@ -1,7 +1,7 @@
 // The options and the new keys in the real run scene: the steering options on the tilt the car
 // drives with, P and the gamepad's Start pausing and resuming, the options panel over the pause
-// panel, the keyboard focus and the brake key on the run's panels, and the personal best on the
-// end-of-run screen.
+// panel, the keyboard focus and the brake key on the run's panels, the pause panel's note of the
+// coins leaving gives up, and the personal best on the end-of-run screen.
 
 #include <gtest/gtest.h>
 
@@ -178,6 +178,25 @@ TEST(OptionsInARun, OnTheRunsPanelsSpaceBrakesAndReturnOrTheGamepadsAPress) {
     r.frames(3);
     EXPECT_FALSE(r.run().isGameEnded);  // "PlayAgain": a new run
     EXPECT_FALSE(shown(r, "GameOver"));
+}
+
+// The run's coins are credited only at its end, so the pause panel says what its "MAIN MENU"
+// gives up: the coins of the run so far, as the panel shows.
+TEST(OptionsInARun, ThePausePanelSaysHowManyCoinsLeavingGivesUp) {
+    struct Case {
+        int32_t coins;
+        const char* note;
+    };
+    for (const Case& c : {Case{0, "MAIN MENU NOW GIVES UP 0 COINS"}, Case{1, "MAIN MENU NOW GIVES UP 1 COIN"},
+                          Case{37, "MAIN MENU NOW GIVES UP 37 COINS"}}) {
+        SCOPED_TRACE(c.note);
+        GameRun r;
+        r.quiet();
+        r.run().collectedCoinsCounts = c.coins;
+        tap(r, vl::Key::P);
+        ASSERT_TRUE(shown(r, "PauseCoinsNote"));
+        EXPECT_EQ(r.findAny("PauseCoinsNote")->getComponent<vl::TextMesh>()->text, c.note);
+    }
 }
 
 TEST(OptionsInARun, ABestIsStoredOnlyWhenBeatenAndMarkedWhenTheDistanceHasCountedUp) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,60 @@ TEST(Garage, YesBuysTheCarAndTheGarageShowsPlay) {
     EXPECT_FALSE(g.shown("BuyPopUp"));
     EXPECT_TRUE(g.shown("play"));
     EXPECT_FALSE(g.shown("buycar"));
+}
+
+// OWNED stands beside the price text exactly while the car shown is the player's (PLAY shown);
+// the confirmation keeps the car being bought in view above its board, and once bought the car is
+// marked OWNED.
+TEST(Garage, AnOwnedCarIsMarkedOwnedAndTheConfirmationKeepsTheCarInView) {
+    Garage g(3500);
+    g.e().settings().setInt("iscar2Purchased", 1);
+    const bool owned[6] = {true, false, true, false, false, false};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("car " + std::to_string(i));
+        EXPECT_EQ(g.carIndex(), i);
+        EXPECT_EQ(g.shown("OwnedText"), owned[i]);
+        EXPECT_EQ(g.shown("play"), owned[i]);
+        g.click("next");
+    }
+    EXPECT_EQ(g.textOf("OwnedText"), "OWNED");
+    // Beside the price: on its line, to its right.
+    const vl::Vec3 price = g.any("PriceText")->transform().position();
+    const vl::Vec3 mark = g.any("OwnedText")->transform().position();
+    EXPECT_NEAR(mark.y, price.y, 1e-4f);
+    EXPECT_GT(mark.x, price.x + 2.5f);
+
+    g.click("next");  // car 1, not owned
+    g.click("buycar");
+    ASSERT_TRUE(g.shown("BuyPopUp"));
+    EXPECT_FALSE(g.shown("CarSelection"));
+    const vl::Camera* cam = g.e().renderer().cameraForLayer(g.any("BuyPopUp")->layer());
+    ASSERT_NE(cam, nullptr);
+    vl::Vec3 boardLo, boardHi;
+    g.any("BuyBoard")->getComponent<vl::Drawable>()->worldBounds(boardLo, boardHi);
+    const float boardTop = cam->worldToScreenPoint(boardHi).y;
+    for (int m = 0; m < 6; ++m) {
+        vl::GameObject* model = g.any("BuyModel" + std::to_string(m));
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->activeInHierarchy(), m == 1) << "model " << m;
+    }
+    // Every part of the car shown lies on screen, above the board.
+    size_t parts = 0;
+    g.any("BuyModel1")->walk([&](vl::GameObject& part) {
+        const auto* d = part.getComponent<vl::Drawable>();
+        if (!d) return;
+        vl::Vec3 lo, hi;
+        d->worldBounds(lo, hi);
+        const vl::Vec3 a = cam->worldToScreenPoint(lo), b = cam->worldToScreenPoint(hi);
+        EXPECT_GT(std::min(a.y, b.y), boardTop) << part.name();
+        EXPECT_LT(std::max(a.y, b.y), static_cast<float>(g.e().renderer().screenHeight())) << part.name();
+        ++parts;
+    });
+    EXPECT_GT(parts, 3u);
+    g.click("YES");
+    ASSERT_TRUE(g.shown("CarSelection"));
+    EXPECT_TRUE(g.shown("OwnedText"));
+    EXPECT_TRUE(g.shown("play"));
 }
 
 TEST(Garage, NoReturnsWithBalanceAndOwnershipUnchanged) {

@@ -14,6 +14,7 @@
 #include "menu_fixture.h"
 #include "platform/engine/ui.h"
 #include "platform/store/settings.h"
+#include "state/ChosenCar.h"
 #include "state/GameOptions.h"
 #include "state/SoundController.h"
 
@@ -267,21 +268,20 @@ TEST(MenuFocusKeys, TabAndArrowsMoveTheFocusAndReturnPressesIt) {
     m.frames(2);
     EXPECT_EQ(m.opened().size(), 1u);  // the store page, as a click on "RateUs"
 
-    // Space presses too: "Play" opens the garage, whose own buttons then take the focus.
+    // Space presses too: "Play" opens the garage, whose own buttons then take the focus, starting
+    // on its PLAY; the GARAGE plaque is a title and never takes it.
     m.tapKey(vl::Key::Up);
     ASSERT_EQ(m.focused(), "Play");
     m.tapKey(vl::Key::Space);
     m.frames(fronttest::kSettleFrames);
     ASSERT_TRUE(m.shown("CarSelection"));
-    EXPECT_EQ(m.focused(), "wwq");
+    EXPECT_EQ(m.focused(), "play");
     order.clear();
     for (int i = 0; i < 4; ++i) {
         order.push_back(m.focused());
         m.tapKey(vl::Key::Tab);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"wwq", "previous", "next", "play"}));
-    ASSERT_EQ(m.focused(), "wwq");  // round again
-    m.tapKey(vl::Key::Down);
+    EXPECT_EQ(order, (std::vector<std::string>{"play", "previous", "next", "play"}));
     ASSERT_EQ(m.focused(), "previous");
     m.tapKey(vl::Key::Right);
     ASSERT_EQ(m.focused(), "next");
@@ -303,11 +303,117 @@ TEST(MenuFocusKeys, TabAndArrowsMoveTheFocusAndReturnPressesIt) {
     EXPECT_EQ(m.focused(), "OptSfx");
     m.tapKey(vl::Key::Down);
     EXPECT_EQ(m.focused(), "OptSfxVolume");
-    m.tapKey(vl::Key::Right);
+    m.tapKey(vl::Key::Tab);
     EXPECT_EQ(m.focused(), "OptInvert");
     m.tapKey(vl::Key::Return);
     m.frames(2);
     EXPECT_EQ(m.stored("options.invert"), 1);
+}
+
+// Each screen's focus starts on its main action, never on a title; a screen shown again starts
+// there again.
+TEST(MenuFocusKeys, EachScreensFocusStartsOnItsMainAction) {
+    struct Case {
+        const char* screen;
+        int32_t coins;
+        int car;
+        std::vector<const char*> clicks;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"MainMenuPanel", 0, 0, {}, "Play"},
+        {"CarSelection", 0, 0, {"Play"}, "play"},           // an owned car: PLAY
+        {"CarSelection", 0, 2, {"Play"}, "buycar"},         // one to buy: BUY
+        {"BuyPopUp", 5000, 2, {"Play", "buycar"}, "YES"},
+        {"CarSelection", 5000, 2, {"Play", "buycar", "NO"}, "buycar"},
+        {"FreeCoins", 0, 2, {"Play", "buycar"}, "BACK"},    // no offer now: its one button
+        {"LevelSelection", 0, 0, {"Play", "play"}, "highway"},
+        {"StorePanel", 0, 0, {"Store"}, "BACK"},
+        {"OptionsPanel", 0, 0, {"Options"}, "OptSfx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + " after " + std::to_string(c.clicks.size()) + " clicks");
+        OptionsMenu m;
+        m.e().settings().setInt("TotalCoins", c.coins);
+        ChosenCar::of(m.e()).carIndex = c.car;
+        for (const char* b : c.clicks) m.click(b);
+        ASSERT_TRUE(m.shown(c.screen));
+        EXPECT_EQ(m.focused(), c.focus);
+        // The garage's plaque is never in the focus order.
+        for (vl::GameObject* b : m.focus()->buttons()) EXPECT_NE(b->name(), "wwq");
+    }
+}
+
+// On the options, Left and Right step the focused option's value back and on (a press at that
+// end: the left third of a row steps back for the pointer too), wrapping both ways; Up and Down go
+// down the left column, on down the right one and to BACK; Left and Right do not close the panel.
+TEST(MenuFocusKeys, OptionsStepBothWaysByKeysAndByTheLeftThird) {
+    OptionsMenu m;
+    m.open();
+    ASSERT_EQ(m.focused(), "OptSfx");
+    struct Step {
+        vl::Key key;
+        const char* focus;    // after the key
+        const char* button;   // whose caption then reads
+        const char* caption;
+    };
+    const Step steps[] = {
+        {vl::Key::Left, "OptSfx", "OptSfx", "SOUND EFFECTS: OFF"},
+        {vl::Key::Right, "OptSfx", "OptSfx", "SOUND EFFECTS: ON"},
+        {vl::Key::Down, "OptSfxVolume", "OptSfxVolume", "EFFECTS VOLUME: 100%"},
+        {vl::Key::Left, "OptSfxVolume", "OptSfxVolume", "EFFECTS VOLUME: 75%"},
+        {vl::Key::Right, "OptSfxVolume", "OptSfxVolume", "EFFECTS VOLUME: 100%"},
+        {vl::Key::Right, "OptSfxVolume", "OptSfxVolume", "EFFECTS VOLUME: 0%"},   // wraps on
+        {vl::Key::Left, "OptSfxVolume", "OptSfxVolume", "EFFECTS VOLUME: 100%"},  // and back
+        {vl::Key::Down, "OptMusic", "OptMusic", "BACKGROUND SOUND: ON"},
+        {vl::Key::Down, "OptFullscreen", "OptFullscreen", "FULLSCREEN: OFF"},
+        {vl::Key::Down, "OptFrameCap", "OptFrameCap", "FRAME CAP: 60 FPS"},
+        {vl::Key::Left, "OptFrameCap", "OptFrameCap", "FRAME CAP: NONE"},
+        {vl::Key::Left, "OptFrameCap", "OptFrameCap", "FRAME CAP: 30 FPS"},
+        {vl::Key::Left, "OptFrameCap", "OptFrameCap", "FRAME CAP: 60 FPS"},
+        {vl::Key::Down, "OptSensitivity", "OptSensitivity", "SENSITIVITY: 100%"},  // the right column
+        {vl::Key::Left, "OptSensitivity", "OptSensitivity", "SENSITIVITY: 75%"},
+        {vl::Key::Left, "OptSensitivity", "OptSensitivity", "SENSITIVITY: 50%"},
+        {vl::Key::Left, "OptSensitivity", "OptSensitivity", "SENSITIVITY: 200%"},
+        {vl::Key::Up, "OptFrameCap", "OptSensitivity", "SENSITIVITY: 200%"},
+        {vl::Key::Down, "OptSensitivity", "OptSensitivity", "SENSITIVITY: 200%"},
+        {vl::Key::Down, "OptInvert", "OptInvert", "INVERT STEERING: OFF"},
+        {vl::Key::Down, "OptCalibrate", "OptCalibrate", "CALIBRATE (NOW +0.00)"},
+        {vl::Key::Down, "OptKeyRamp", "OptKeyRamp", "KEY TILT SPEED: 3/S"},
+        {vl::Key::Left, "OptKeyRamp", "OptKeyRamp", "KEY TILT SPEED: 2/S"},
+        {vl::Key::Down, "OptShowFps", "OptShowFps", "SHOW FRAME RATE: OFF"},
+        {vl::Key::Down, "OptionsClose", "OptShowFps", "SHOW FRAME RATE: OFF"},
+        {vl::Key::Right, "OptShowFps", "OptShowFps", "SHOW FRAME RATE: OFF"},  // BACK moves, it does not close
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::string(vl::keyName(st.key)) + " -> " + st.focus + ", " + st.caption);
+        m.tapKey(st.key);
+        m.frames(1);
+        EXPECT_TRUE(m.shown("OptionsPanel"));
+        EXPECT_EQ(m.focused(), st.focus);
+        EXPECT_EQ(m.caption(st.button), st.caption);
+    }
+    EXPECT_EQ(m.stored("options.sensitivity"), 200);
+    EXPECT_EQ(m.stored("options.keyRamp"), 20);
+
+    // The pointer: the left third of a row steps back, the rest on.
+    const auto clickAt = [&](const char* button, float across) {
+        vl::GameObject* g = m.any(button);
+        vl::Vec3 lo, hi;
+        g->getComponent<vl::BoxCollider>()->worldBounds(lo, hi);
+        const vl::Vec3 p(lo.x + (hi.x - lo.x) * across, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+        const vl::Vec2 s(m.e().renderer().cameraForLayer(g->layer())->worldToScreenPoint(p));
+        m.down(s);
+        m.up(s);
+    };
+    clickAt("OptKeyRamp", 0.2f);
+    EXPECT_EQ(m.caption("OptKeyRamp"), "KEY TILT SPEED: 1/S");
+    clickAt("OptKeyRamp", 0.4f);
+    EXPECT_EQ(m.caption("OptKeyRamp"), "KEY TILT SPEED: 2/S");
+    clickAt("OptSensitivity", 0.1f);
+    EXPECT_EQ(m.caption("OptSensitivity"), "SENSITIVITY: 175%");
+    clickAt("OptSensitivity", 0.9f);
+    EXPECT_EQ(m.caption("OptSensitivity"), "SENSITIVITY: 200%");
 }
 
 TEST(MenuFocusKeys, TheMouseOverAButtonMovesTheFocusThere) {

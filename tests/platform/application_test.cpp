@@ -3,13 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/engine/application.h"
 #include "platform/base/log.h"
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "support/engine_fixture.h"
 
 using namespace vl;
 
@@ -116,6 +124,50 @@ TEST(DesktopUrlOpener, StartsTheProgramWithoutWaitingAndReapsIt) {
     EXPECT_TRUE(opener.open("http://example.com/2"));
     EXPECT_EQ(waitForChildren(opener), 0u);
     EXPECT_TRUE(log.lines().empty());
+}
+
+// The states ('R', 'S', 'Z', ...) of this process's children, from /proc.
+std::vector<char> childStates() {
+    std::vector<char> out;
+    const std::string self = std::to_string(getpid());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        if (!in || !std::getline(in, stat)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 > stat.size()) continue;
+        const char state = stat[close + 2];
+        const size_t ppidAt = close + 4;
+        const std::string ppid = stat.substr(ppidAt, stat.find(' ', ppidAt) - ppidAt);
+        if (ppid == self) out.push_back(state);
+    }
+    return out;
+}
+
+// The game opens links from its buttons (the store page, a catalogue card's install) as often as
+// they are pressed; each child that has ended is reaped by the next frame, not only by the next
+// open, so none is left a zombie.
+TEST(DesktopUrlOpener, ALinkOpenedFiftyTimesLeavesNoZombieChild) {
+    vl::Engine e(support::quietOptions());
+    e.setUrlOpener(std::make_unique<DesktopUrlOpener>(e.log(), "true"));
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_TRUE(e.urlOpener().open("https://example.com/app?id=" + std::to_string(i)));
+        e.frame(support::kFrame);
+    }
+    // Until every child has ended ("true" ends at once), then the frames go on as the game's do.
+    auto running = [] {
+        size_t n = 0;
+        for (char s : childStates()) n += s != 'Z';
+        return n;
+    };
+    for (int i = 0; i < 500 && running() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(running(), 0u);
+    e.frame(support::kFrame);
+    const std::vector<char> left = childStates();
+    EXPECT_EQ(std::count(left.begin(), left.end(), 'Z'), 0) << left.size() << " children left";
+    EXPECT_TRUE(e.log().lines().empty());
 }
 
 TEST(DesktopUrlOpener, RefusedUrlOrMissingProgramIsOneLineAndFalse) {

@@ -1,6 +1,6 @@
 // The more-apps catalogue in the real menu scene over a scripted transport: the request, the sync
 // and its log lines, the cards and the pool's batches, icons in any order, syncs after incomplete
-// ones, the cache kept or cleared by the stored id, bad replies, and the popup's input.
+// ones, the cache kept or cleared by the stored id, bad replies, and the popup's input and focus.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "frontend/MenuFocus.h"
+#include "platform/engine/ui.h"
+#include "platform/engine/ui_focus.h"
 #include "platform/store/settings.h"
 #include "services/more_apps_fixture.h"
 
@@ -106,29 +109,84 @@ TEST(MoreApps, OpeningTheCatalogueAndInstallingAnApp) {
     EXPECT_EQ(c.requestsTo(kUrl), 2u);  // ready: never fetched again
 }
 
-TEST(MoreApps, ThePopupTakesTheMenusInputAndScrollsByWheelAndKeys) {
+// While the popup is open the keys are its own: its focus goes over X and every card's INSTALL
+// (the list following it), Return presses them, and the menu behind keeps its focus where it was,
+// unshown, taking neither arrows nor Return; the pointer and the back key do not reach the menu.
+TEST(MoreApps, ThePopupTakesTheMenusInputAndItsFocusReachesXAndEveryInstall) {
     Catalogue c;
     c.sync(6);
+    auto* menuFocus = c.e().findObjectOfType<vorland::MenuFocus>();
+    ASSERT_NE(menuFocus, nullptr);
+    c.e().input().setKey(vl::Key::Right, true);  // the menu's focus, moved by the player first
+    c.frames(1);
+    c.e().input().setKey(vl::Key::Right, false);
+    c.frames(1);
+    vl::GameObject* menuFocused = menuFocus->focused();
+    ASSERT_NE(menuFocused, nullptr);
+    ASSERT_NE(menuFocused->name(), "Play");
+
     c.more()->ShowMoreApps();
     c.frames(1);
+    auto* scope = c.find("MoreAppsPopup")->getComponent<vl::UiFocusScope>();
+    ASSERT_NE(scope, nullptr);
+    const std::vector<vorland::AppCard*> cards = c.shownCards();
+    ASSERT_EQ(cards.size(), 6u);
+    // X first (the top row), then each card's INSTALL in list order.
+    std::vector<vl::GameObject*> order = {c.find("MoreAppsClose")};
+    for (vorland::AppCard* card : cards) order.push_back(&card->btn_instal->gameObject());
+    EXPECT_EQ(scope->buttons(), order);
+    for (vl::GameObject* b : order) EXPECT_EQ(b->getComponent<vl::UiImage>()->texture->name, "uiButtonFace");
+    EXPECT_EQ(scope->focused(), order[1]);  // the first card's INSTALL, the popup's main action
+    EXPECT_FALSE(c.find("FocusFrame")->activeSelf());  // the menu's focus is not shown behind it
+
+    const auto tap = [&](vl::Key k) {
+        c.e().input().setKey(k, true);
+        c.frames(1);
+        c.e().input().setKey(k, false);
+        c.frames(1);
+    };
     auto* scroll = c.more()->scrollmoreapps.get();
-    c.e().input().addScroll({0, -2});
+    const vl::Rect view = scroll->gameObject().getComponent<vl::UiRect>()->screenRect();
+    for (size_t i = 2; i < order.size(); ++i) {
+        tap(vl::Key::Down);
+        ASSERT_EQ(scope->focused(), order[i]) << i;
+        // The list follows: the focused card lies inside the viewport.
+        const vl::Rect card = order[i]->parent()->getComponent<vl::UiRect>()->screenRect();
+        EXPECT_GE(card.y, view.y - 0.5f) << i;
+        EXPECT_LE(card.y + card.h, view.y + view.h + 0.5f) << i;
+        ASSERT_TRUE(order[i]->findChild(vl::UiFocusScope::kRingName));
+        EXPECT_TRUE(order[i]->findChild(vl::UiFocusScope::kRingName)->activeInHierarchy());
+        EXPECT_FALSE(order[i - 1]->findChild(vl::UiFocusScope::kRingName)->activeInHierarchy());
+    }
+    EXPECT_LT(scroll->normalizedPosition().y, 0.5f);  // scrolled down to the last card
+    tap(vl::Key::Return);
+    auto* opener = dynamic_cast<vl::RecordingUrlOpener*>(&c.e().urlOpener());
+    ASSERT_NE(opener, nullptr);
+    EXPECT_EQ(opener->opened, std::vector<std::string>{"https://store.test/app5"});
+    tap(vl::Key::Tab);  // round to X
+    EXPECT_EQ(scope->focused(), order[0]);
+    // The wheel still scrolls the list.
+    const float before = scroll->normalizedPosition().y;
+    c.e().input().addScroll({0, 2});
     c.frames(1);
-    const float afterWheel = scroll->normalizedPosition().y;
-    EXPECT_LT(afterWheel, 1.0f);
-    c.e().input().setKey(vl::Key::Down, true);
-    c.frames(10);
-    c.e().input().setKey(vl::Key::Down, false);
+    EXPECT_GT(scroll->normalizedPosition().y, before);
+
+    // All the while the menu's focus stayed where the player left it.
+    EXPECT_EQ(menuFocus->focused(), menuFocused);
+    tap(vl::Key::Return);  // X closes the popup; the same Return presses nothing behind it
+    EXPECT_FALSE(c.popupShown());
+    EXPECT_TRUE(c.find("MainMenuPanel")->activeSelf());
+    EXPECT_FALSE(c.find("CarSelection")->activeSelf());
+    EXPECT_FALSE(c.find("StorePanel")->activeSelf());
+    EXPECT_EQ(opener->opened.size(), 1u);
     c.frames(1);
-    EXPECT_LT(scroll->normalizedPosition().y, afterWheel);
-    c.e().input().setKey(vl::Key::Up, true);
-    c.frames(120);
-    c.e().input().setKey(vl::Key::Up, false);
-    c.frames(1);
-    EXPECT_FLOAT_EQ(scroll->normalizedPosition().y, 1.0f);
+    EXPECT_EQ(menuFocus->focused(), menuFocused);
+    EXPECT_TRUE(c.find("FocusFrame")->activeSelf());
 
     // A click on the popup where the menu's "Play" lies behind it does not open the garage, and
     // the back key closes the popup instead of quitting the game.
+    c.more()->ShowMoreApps();
+    c.frames(1);
     c.clickButton("Play");
     EXPECT_TRUE(c.find("MainMenuPanel")->activeSelf());
     EXPECT_FALSE(c.find("CarSelection")->activeSelf());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content/scenes.h"
+#include "content/services_gallery.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "window_fixture.h"
@@ -81,6 +82,20 @@ TEST_F(IdleDrawTest, TheMainMenuStandingStillDrawsNothing) {
     // A press on the screen is a change: it is drawn.
     window.pushEvent({.type = SyntheticEvent::Type::MouseDown, .x = 5, .y = 5});
     EXPECT_GE(drawnOver(1), 1u);
+}
+
+// The interface layer's focus costs a still screen nothing: the gallery with its ring round the
+// focused button draws nothing while no key is pressed, once more when the focus moves.
+TEST_F(IdleDrawTest, TheGalleryWithItsFocusStandingStillDrawsNothing) {
+    vorland::registerGameScenes(engine);
+    vorland::content::registerServicesGallery(engine);
+    ASSERT_TRUE(engine.loadScene("servicesGallery"));
+    drawnOver(30);
+    EXPECT_EQ(drawnOver(120), 0u);
+    window.pushEvent({.type = SyntheticEvent::Type::KeyDown, .key = "Tab"});
+    window.pushEvent({.type = SyntheticEvent::Type::KeyUp, .key = "Tab"});
+    EXPECT_GE(drawnOver(3), 1u);
+    EXPECT_EQ(drawnOver(120), 0u);
 }
 
 TEST_F(IdleDrawTest, ARunKeepsDrawingEveryFrame) {

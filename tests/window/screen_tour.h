@@ -165,11 +165,19 @@ inline const std::vector<Screen>& screens() {
         {"main-menu", [](Player& p) { p.toMenu(); }},
         {"store", [](Player& p) { p.toMenu(); p.click("Store"); }},
         {"garage", [](Player& p) { p.toMenu(); p.click("Play"); }},
+        {"garage-owned", [](Player& p) {
+             p.e().settings().setInt("iscar2Purchased", 1);
+             p.toMenu(2500);
+             p.click("Play");
+             p.click("next");
+             p.click("next");
+         }},
         {"buy-popup", [](Player& p) { p.toMenu(6000); p.click("Play"); p.click("next"); p.click("buycar"); }},
         {"free-coins", [](Player& p) { p.toMenu(); p.click("Play"); p.click("next"); p.click("buycar"); }},
         {"level-selection", [](Player& p) { p.toMenu(); p.click("Play"); p.click("play"); }},
         {"loading", [](Player& p) { p.toMenu(); p.click("Play"); p.click("play"); p.click("highway", 20); }},
         {"more-apps", [](Player& p) { p.toMenu(); p.syncCatalogue(8); p.frames(5); p.click("MoreApps"); }},
+        {"options", [](Player& p) { p.toMenu(); p.click("Options"); }},
         {"run", [](Player& p) { p.toRun(); }},
         {"run-frame-rate", [](Player& p) { p.toRun(); vorland::FrameRateDisplay::show(p.e(), true); p.frames(31); }},
         {"pause", [](Player& p) { p.toRun(); p.click("pauseIngame"); }},
