@@ -5,10 +5,12 @@
 // paced and vsync is off, so the figure is what the renderer can do, not the display's rate.
 //
 //   window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H]
-//                [--screenshot FILE.png] [--paced] [--settle N] [--samples N]
+//                [--screenshot FILE.png] [--paced] [--settle N] [--samples N] [--nitro] [--pause]
 //
 // --highway draws the game's real highway run instead, the autopilot at the wheel; --scene any
-// other scene of the game (the menus, the city run), left to itself.
+// other scene of the game (the menus, the city run), left to itself. In a run, --nitro keeps the
+// nitro burning throughout (the gauge held full), and --pause pauses the run, as the P key does,
+// at the end of the settling frames (a paused run's cost).
 //
 // --paced runs as the game's window does instead: frames tick at 60 a second with the process
 // asleep between them, and only frames whose picture changed are drawn and presented; it prints
@@ -31,6 +33,8 @@
 #include <sys/resource.h>
 
 #include "app/autopilot.h"
+#include "hud/NitrousIndicator.h"
+#include "run/RunState.h"
 #include "content/scenes.h"
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
@@ -200,7 +204,7 @@ void buildScene(vl::Engine& e, int boxes) {
 
 int main(int argc, char** argv) {
     int boxes = 400, frames = 600, width = 1280, height = 720, settle = 0;
-    bool highway = false, paced = false;
+    bool highway = false, paced = false, nitro = false, pause = false;
     int samples = 0;
     std::string screenshot, scene;
     for (int i = 1; i < argc; ++i) {
@@ -214,10 +218,12 @@ int main(int argc, char** argv) {
         else if (a == "--height" && hasValue) height = std::atoi(argv[++i]);
         else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
         else if (a == "--paced") paced = true;
+        else if (a == "--nitro") nitro = true;
+        else if (a == "--pause") pause = true;
         else if (a == "--samples" && hasValue) samples = std::atoi(argv[++i]);
         else if (a == "--settle" && hasValue) settle = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause]\n");
             return 2;
         }
     }
@@ -261,11 +267,20 @@ int main(int argc, char** argv) {
     std::printf("time to first frame: %.1f ms (window and context %.1f ms, renderer %.1f ms)\n", firstFrameMs,
                 openMs, rendererMs - openMs);
 
+    // Nitro held: the gauge kept full and burning, so the flames and streaks are always on.
+    const auto burn = [&] {
+        if (!nitro) return;
+        vorland::RunState::of(engine).NitrousCount = 100;
+        if (auto* gauge = vorland::NitrousIndicator::instance(engine)) gauge->isNitrousOn = true;
+    };
     for (int f = 0; f < settle; ++f) {
         if (paced) window.waitForNextFrame();
         window.pumpEvents(engine, 1.0f / 60);
         if (highway) pilot.drive(engine);
+        burn();
+        if (pause && f == settle - 1) engine.input().setKey(vl::Key::P, true);
         engine.frame(1.0f / 60);
+        if (pause && f == settle - 1) engine.input().setKey(vl::Key::P, false);
         if (renderer->lastFrame().drawn) window.present();
     }
 
@@ -283,6 +298,7 @@ int main(int argc, char** argv) {
         auto body = [&] {
         window.pumpEvents(engine, 1.0f / 60);
         if (highway) pilot.drive(engine);
+        burn();
         engine.frame(1.0f / 60);
         if (f == frames - 1 && !screenshot.empty()) {
             renderer->redraw();

@@ -1,6 +1,7 @@
 // The six player cars of the garage.
 #include <string>
 
+#include "content/effects.h"
 #include "content/library.h"
 #include "content/run_layout.h"
 #include "content/templates.h"
@@ -104,10 +105,7 @@ vl::ObjectRef buildPlayerCar(vl::Engine& e, int index) {
         wheels.emplace_back(w);
     }
 
-    vl::GameObject* effect = e.createObject("NitroEffect", root);
-    effect->transform().setLocalPosition({0, 0, -b.length * 0.5f - 0.1f});
-    addDrawable(*effect, flameMesh(name + "Flames", b.width * 0.45f, b.rideHeight + 0.35f), "glow");
-    effect->setActive(false);
+    vl::GameObject* effect = addNitroEffect(e, *root, name, b.length, b.width * 0.45f, b.rideHeight + 0.35f);
 
     auto* rb = root->addComponent<vl::Rigidbody>();
     rb->useGravity = false;
@@ -134,6 +132,9 @@ vl::ObjectRef buildPlayerCar(vl::Engine& e, int index) {
     car->wheelSpeed = stats.wheelSpeed;
     car->magnetPowerTime = 3;
     car->particleParent = effect;
+    // Presentation beside the car's own handling, hearing the same contacts and overlaps.
+    addCrashImpact(e, *root, name, b.paint);
+    addCoinSparkle(e, *root);
     return root;
 }
 

@@ -11,7 +11,10 @@
 #include "content/options_panel.h"
 #include "content/run_layout.h"
 #include "content/textures.h"
+#include "hud/BoardArrival.h"
+#include "hud/CoinCounterPulse.h"
 #include "hud/EndScoreDisplayer.h"
+#include "hud/MagnetIndicator.h"
 #include "hud/NitrousIndicator.h"
 #include "hud/PauseCoinsNote.h"
 #include "hud/PersonalBest.h"
@@ -252,6 +255,71 @@ NitrousIndicator* buildGauge(vl::Engine& e, vl::GameObject* rig, vl::GameObject*
     return gauge;
 }
 
+// A red horseshoe magnet with steel tips, the pickup's look, for the magnet indicator.
+std::shared_ptr<vl::Texture> magnetIconTexture() {
+    constexpr int kSize = 48;
+    auto t = std::make_shared<vl::Texture>();
+    t->name = "magnetIcon";
+    t->width = t->height = kSize;
+    t->wrap = vl::TextureWrap::Clamp;
+    t->rgba.assign(kSize * kSize * 4, 0);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1;
+            const float v = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1 + 0.15f;  // the bend sits low
+            const float r = std::hypot(u, v);
+            const bool arm = std::fabs(u) >= 0.36f && std::fabs(u) <= 0.86f && v >= 0 && v <= 0.95f;
+            const bool bend = v < 0 && r >= 0.36f && r <= 0.86f;
+            if (!arm && !bend) continue;
+            const bool tip = arm && v > 0.62f;
+            const bool rim = std::fabs(u) < 0.44f || std::fabs(u) > 0.78f || (bend && (r < 0.44f || r > 0.78f)) || v > 0.87f;
+            Color c = tip ? Color{0.86f, 0.88f, 0.93f, 1} : Color{0.92f, 0.16f, 0.14f, 1};
+            if (rim) c = shade(c, 0.62f);
+            const size_t i = (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4;
+            t->rgba[i + 0] = byte(c.r);
+            t->rgba[i + 1] = byte(c.g);
+            t->rgba[i + 2] = byte(c.b);
+            t->rgba[i + 3] = 255;
+        }
+    }
+    ++t->version;
+    return t;
+}
+
+// The magnet indicator under the coin counter: the magnet, a bar that empties and the seconds
+// left, shown by its component while a magnet holds.
+void buildMagnetIndicator(vl::Engine& e, vl::GameObject* coins) {
+    constexpr float kBarW = 1.75f, kBarH = 0.2f;
+    vl::GameObject* holder = node(e, "MagnetIndicator", coins, {0, 0, 0});
+    vl::GameObject* panel = node(e, "MagnetPanel", holder, {0, -0.98f, 0});
+    board(e, *panel, 3.7f, 0.78f);
+    vl::GameObject* icon = node(e, "MagnetIcon", panel, {-1.38f, 0, -kFaceLift});
+    drawQuad(e, *icon, 0.56f, 0.56f, "magnetIcon", cached<vl::Texture>(e, "texture/ui/magnetIcon", magnetIconTexture),
+             3001);
+    vl::GameObject* track = node(e, "MagnetTrack", panel, {-1.0f + kBarW / 2, 0, -kFaceLift * 0.5f});
+    auto* trackDraw = track->addComponent<vl::Drawable>();
+    trackDraw->mesh = cached<vl::Mesh>(e, "mesh/ui/magnetTrack", [] {
+        return MeshBuilder("MagnetTrack")
+            .screenQuad(-kBarW / 2, -kBarH / 2, kBarW / 2, kBarH / 2, 0, {0.16f, 0.2f, 0.3f, 1})
+            .build();
+    });
+    trackDraw->sharedMaterials = {material(e, "ui")};
+    // The bar empties towards its left end: its mesh starts at x = 0.
+    vl::GameObject* bar = node(e, "MagnetBar", panel, {-1.0f, 0, -kFaceLift});
+    auto* barDraw = bar->addComponent<vl::Drawable>();
+    barDraw->mesh = cached<vl::Mesh>(e, "mesh/ui/magnetBar", [] {
+        return MeshBuilder("MagnetBar").screenQuad(0, -kBarH / 2, kBarW, kBarH / 2, 0, {0.95f, 0.3f, 0.28f, 1}).build();
+    });
+    barDraw->sharedMaterials = {material(e, "ui")};
+    vl::GameObject* text = node(e, "MagnetTime", panel, {1.35f, 0, -kLabelLift});
+    label(*text, "", 0.4f, kWhite);
+    panel->setActive(false);
+    auto* indicator = holder->addComponent<MagnetIndicator>();
+    indicator->panel = panel;
+    indicator->bar = bar;
+    indicator->timeText = text;
+}
+
 TiltTuto* buildTiltHint(vl::Engine& e, vl::GameObject* rig) {
     vl::GameObject* overlay = node(e, "TiltTuto", rig, {0, 1.6f, kHintZ});
     vl::GameObject* hint = node(e, "TiltHint", overlay, {0, 0, 0});
@@ -300,6 +368,8 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
              3001);
     out.coinsText = node(e, "CoinsText", coins, {0.3f, 0, -kLabelLift});
     label(*out.coinsText, "0", 0.6f, kGold);
+    coins->addComponent<CoinCounterPulse>()->targets = {coinIcon, out.coinsText};
+    buildMagnetIndicator(e, coins);
 
     vl::GameObject* distance = counter(e, "DistanceCounter", rig, {4.75f, 4.3f, kHudZ});
     out.distanceText = node(e, "DistanceText", distance, {0, 0, -kLabelLift});
@@ -371,6 +441,7 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
     vl::GameObject* best = node(e, "BestDistanceText", gameOver, {0, -0.9f, -kLabelLift});
     label(*best, "", 0.38f, kMuted);
     gameOver->addComponent<PersonalBest>()->bestText = best;
+    gameOver->addComponent<BoardArrival>()->camera = out.camera;
     gameOver->setActive(false);
     out.gameOver = gameOver;
     out.endScore = score;

@@ -197,12 +197,20 @@ std::shared_ptr<vl::Mesh> axleMesh(const std::string& name, float radius, float 
 std::shared_ptr<vl::Mesh> flameMesh(const std::string& name, float spacing, float height) {
     MeshBuilder m(name);
     for (float side : {-1.0f, 1.0f}) {
-        const vl::Mat4 at = glm::rotate(glm::translate(vl::Mat4(1), Vec3(side * spacing * 0.5f, height, 0)),
-                                        -glm::half_pi<float>(), Vec3(1, 0, 0));
-        m.place(at);
-        // A thin hot core that pokes out of the wider orange flame.
-        m.cone({0, 0, 0}, 0.4f, 2.4f, 10, {1.0f, 0.45f, 0.05f, 1});
-        m.cone({0, 0, 0}, 0.2f, 3.2f, 8, {1.0f, 0.95f, 0.5f, 1});
+        // Each pipe's flames point backwards and a little down, so the camera above and behind the
+        // car sees their length; two tongues fan out to the sides for a wider exhaust.
+        const vl::Mat4 pipe = glm::translate(vl::Mat4(1), Vec3(side * spacing * 0.5f, height, 0));
+        const auto cone = [&](float outward, float radius, float length, int segments, vl::Color color) {
+            vl::Mat4 at = glm::rotate(pipe, glm::radians(side * outward), Vec3(0, 1, 0));
+            at = glm::rotate(at, glm::radians(-96.0f), Vec3(1, 0, 0));
+            m.place(at);
+            m.cone({0, 0, 0}, radius, length, segments, color);
+        };
+        cone(0, 0.6f, 2.2f, 12, {1.0f, 0.22f, 0.04f, 1});   // a short, wide red burst at the pipe
+        cone(-20, 0.3f, 2.6f, 8, {1.0f, 0.42f, 0.05f, 1});  // the tongues
+        cone(20, 0.3f, 2.6f, 8, {1.0f, 0.42f, 0.05f, 1});
+        cone(0, 0.4f, 3.4f, 10, {1.0f, 0.55f, 0.08f, 1});   // the orange flame
+        cone(0, 0.2f, 4.6f, 8, {0.75f, 0.9f, 1.0f, 1});     // a thin blue-white core through it all
     }
     return m.build();
 }

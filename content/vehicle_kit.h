@@ -42,7 +42,9 @@ std::shared_ptr<vl::Mesh> wheelMesh(const std::string& name, float radius, float
 // Both wheels of an axle, track apart, centred on the axle's origin: spinning the axle object
 // about x turns both wheels.
 std::shared_ptr<vl::Mesh> axleMesh(const std::string& name, float radius, float width, float track);
-// Exhaust flames pointing backwards (-z) from two pipes `spacing` apart at the given height.
+// Exhaust flames pointing backwards (-z, a little down) from two pipes `spacing` apart at the given
+// height: five cones on each pipe, a wide short burst, two tongues fanned out to the sides, an
+// orange flame and a long thin core.
 std::shared_ptr<vl::Mesh> flameMesh(const std::string& name, float spacing, float height);
 
 }  // namespace vorland::content

@@ -27,6 +27,12 @@ struct RunState {
     vl::Event switchOFFMagnetPower;
     float isDoubleSpeed = 1.0f;       // forward speed factor: 1, 1.5 while nitro burns
     vl::Vec3 thisPosition{0, 0, 0};   // the car's position, recorded when enabled and every step
+    // For the interface only: whether a magnet is in force (from a pickup to the next
+    // switchOFFMagnetPower), and on the game clock when it began and when its pending end comes.
+    // The car writes them (cleared when it is enabled); nothing in the run reads them.
+    bool magnetInForce = false;
+    double magnetSince = 0;
+    double magnetEndsAt = 0;
 
     // UIControl
     bool isBrakesOn = false;

@@ -44,6 +44,8 @@ void playerCarControl::onEnable() {
     }, true);
 
     RunState::of(e).isDoubleSpeed = 1.0f;
+    RunState::of(e).magnetInForce = false;
+    magnetEnds_.clear();
     // Recorded now rather than at the first physics step, so nothing that reads the car's
     // position in the run's first frame sees the origin or the previous run's last position.
     recordPosition();
@@ -116,8 +118,14 @@ void playerCarControl::onTriggerEnter(vl::BoxCollider& other) {
     }
     if (o.name().find("Magnet") != std::string::npos) {
         e.destroy(&o);
-        RunState::of(e).switchOnMagnetPower.raise();
+        RunState& run = RunState::of(e);
+        run.switchOnMagnetPower.raise();
         invoke("EndMagnetPower", magnetPowerTime);
+        // Due when the engine will call it: the game clock now plus the delay (at least 0).
+        magnetEnds_.push_back(e.time().time + std::max(0.0f, magnetPowerTime));
+        if (!run.magnetInForce) run.magnetSince = e.time().time;
+        run.magnetInForce = true;
+        run.magnetEndsAt = magnetEnds_.front();
         return;
     }
     if (o.name().find("InstantNitrous") != std::string::npos) {
@@ -152,9 +160,19 @@ void playerCarControl::onCollisionEnter(const vl::Collision& collision) {
     e.tweens().rotateTo(*other, vl::Vec3(0, 25.0f * static_cast<float>(r), 0), lasting(1.0f));
 }
 
-void playerCarControl::EndMagnetPower() { RunState::of(engine()).switchOFFMagnetPower.raise(); }
+void playerCarControl::EndMagnetPower() {
+    if (!magnetEnds_.empty()) magnetEnds_.erase(magnetEnds_.begin());
+    magnetEnded();
+}
 
-void playerCarControl::switchoffmagnet() { RunState::of(engine()).switchOFFMagnetPower.raise(); }
+void playerCarControl::switchoffmagnet() { magnetEnded(); }
+
+void playerCarControl::magnetEnded() {
+    RunState& run = RunState::of(engine());
+    run.magnetInForce = false;
+    if (!magnetEnds_.empty()) run.magnetEndsAt = magnetEnds_.front();
+    run.switchOFFMagnetPower.raise();
+}
 
 void playerCarControl::showNitrousParticle() {
     if (vl::GameObject* fx = particleParent.get()) fx->setActive(true);

@@ -5,6 +5,9 @@
 //
 // Without a Rigidbody the driving step still records the position, spins the wheels, sets the
 // view and leans the visual body; with fewer than two limits the car is not held laterally.
+// Each magnet pickup also notes when its end is due, so the interface can show the magnet in
+// force and its time left (RunState::magnetInForce, magnetEndsAt): the earliest pending end is
+// the one that switches the magnet off.
 // Showing the nitro effect enables the sound controller's boost source and starts its clip if it
 // is not already playing (a looping clip, or play-on-awake, keeps it going); hiding disables it.
 
@@ -56,6 +59,11 @@ public:
     void hideNitrousParticle();
 
     void visitRefs(vl::RefVisitor& v) override;
+
+private:
+    void magnetEnded();
+
+    std::vector<double> magnetEnds_;  // game-clock times of the scheduled EndMagnetPower calls, in order
 };
 
 }  // namespace vorland
