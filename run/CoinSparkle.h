@@ -6,8 +6,9 @@
 // line of coins reuses the oldest).
 //
 // Presentation only, like the crash's impact: game clock, no random draws, nothing the run reads.
-// Scene data: `bursts`, inactive children of the car, each with its sparkles as its children
-// (laid out on a ring of radius 1 in the burst's plane, which faces the camera behind the car).
+// Scene data: `bursts`, inactive children of the car, each with its sparkles as its children; the
+// component places the sparkles on a ring in the burst's own plane, which it keeps facing the
+// camera behind the car.
 
 #include <vector>
 

@@ -128,7 +128,8 @@ void CrashImpact::place() {
         const float land = (vy + std::sqrt(vy * vy - 2 * kGravity * rest)) / kGravity;
         const float tt = std::min(t, land);
         g->transform().setPosition(point_ + flight(th.velocity, tt));
-        g->transform().setRotation(vl::eulerToQuat(th.spin * tt));
+        // Tumbling while it flies; once down it lies flat, at the heading it landed with.
+        g->transform().setRotation(vl::eulerToQuat(t < land ? th.spin * tt : vl::Vec3(0, th.spin.y * land, 0)));
     }
     if (vl::GameObject* f = flash.get()) {
         if (t >= kFlashTime) {
