@@ -141,17 +141,27 @@ void Engine::frame(float dt) {
     urlOpener_->poll();
 
     // 3. start, including components created by other starts (they join the list behind)
-    for (size_t k = 0; k < pendingStart_.size(); ++k) {
-        Component* c = components_[pendingStart_[k]];
+    // (the list holds live components only: one made live by a start joins it at its place, and
+    // is started in this pass when that place is still ahead)
+    for (size_t k = 0, edits = hookEdits_; k < pendingStart_.size();) {
+        const uint32_t at = pendingStart_[k];
+        Component* c = components_[at];
         if (c && c->live_ && !c->started_ && !c->destroying_) {
             c->started_ = true;
             c->start();
+        }
+        if (edits == hookEdits_) {
+            ++k;
+        } else {
+            edits = hookEdits_;
+            k = static_cast<size_t>(std::upper_bound(pendingStart_.begin(), pendingStart_.end(), at) -
+                                    pendingStart_.begin());
         }
     }
     {
         size_t out = 0;
         for (uint32_t at : pendingStart_)
-            if (const Component* c = components_[at]; c && !c->started_) pendingStart_[out++] = at;
+            if (const Component* c = components_[at]; c && c->live_ && !c->started_) pendingStart_[out++] = at;
         pendingStart_.resize(out);
     }
     auto started = [](const Component& c) { return c.started_; };

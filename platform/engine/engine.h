@@ -22,6 +22,7 @@
 //   11. end-of-frame destroys
 // With time scale 0 no fixed step, scheduled call or tween advances; updates still run.
 
+#include <algorithm>
 #include <cxxabi.h>
 
 #include <bit>
@@ -33,6 +34,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/base/input.h"
@@ -261,7 +263,10 @@ private:
     void destroyComponentNow(Component& c);
     void freeObject(GameObject& obj);
     void endOfFrameDestroys();
-    void compactComponents();
+    // Closes the holes destroyed components and objects left in the update lists. Holes are
+    // skipped by every walk, so between scene loads this waits until they are a quarter of a
+    // list: a frame that destroys one coin does not walk every live object.
+    void compactComponents(bool force = false);
     void runSchedules();
     void applySceneLoad();
     void beginBuild() { ++building_; }
@@ -272,7 +277,8 @@ private:
                                   bool assignable);
     template <class T>
     static constexpr uint8_t hooksOf();
-    // forEachLive over the components at the listed positions of components_ (ascending).
+    // forEachLive over the components at the listed positions of components_ (ascending), in one
+    // of hookLists_.
     template <class F>
     void forEachLiveIn(const std::vector<uint32_t>& list, F&& f) const;
 
@@ -297,12 +303,19 @@ private:
     std::vector<uint32_t> freeComps_;
     std::vector<Component*> components_;   // live and not-yet-awoken, creation order
     std::vector<const ClassInfo*> componentClasses_;  // alongside components_: each one's class
-    // Positions in components_ (ascending, so in creation order) of the components whose class has
-    // each per-frame hook (bit k of ClassInfo::hooks), and of those not started yet; the frame
-    // phases walk these instead of every component. Kept in step by attach and compaction.
+    // Positions in components_ (ascending, so in creation order) of the live components whose
+    // class has each per-frame hook (bit k of ClassInfo::hooks), and of the live ones not started yet; the
+    // frame phases walk these instead of every component, and a pool's sleeping copies cost them
+    // nothing. A component joins its lists when it becomes live and leaves them when it stops
+    // being live; hookEdits_ counts those changes, so a walk notices one made by the component it
+    // just called and goes on after that component's position (the order of a walk is as if every
+    // component were listed and the sleeping ones skipped).
     static constexpr int kHookCount = 4;
     std::vector<uint32_t> hookLists_[kHookCount];
     std::vector<uint32_t> pendingStart_;
+    uint64_t hookEdits_ = 0;
+    void joinHookLists(const Component& c);
+    void leaveHookLists(const Component& c);
     std::vector<int64_t> remapScratch_;    // old position -> new one, during compaction
     const std::vector<uint32_t>& hookList(ComponentHook h) const {
         return hookLists_[std::countr_zero(static_cast<unsigned>(h))];
@@ -311,6 +324,7 @@ private:
     size_t liveObjects_ = 0;
     uint64_t nextOrder_ = 1;
     bool componentsDirty_ = false;
+    size_t componentHoles_ = 0;            // null entries in components_
 
     std::vector<ObjectRef> pendingDestroy_;
     std::vector<CompRefBase> pendingComponentDestroy_;
@@ -345,7 +359,13 @@ private:
     std::unordered_map<std::string, TemplateBuilder> resourceBuilders_;
     std::unordered_map<std::string, ObjectRef> resources_;
 
-    std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+    // A handful of records, looked up several times a frame: a short list whose type is compared
+    // by address first is cheaper than hashing the type's name.
+    struct StaticsEntry {
+        const std::type_info* type;
+        std::shared_ptr<void> value;
+    };
+    std::vector<StaticsEntry> statics_;
     std::unordered_map<std::type_index, std::unique_ptr<ClassInfo>> classes_;
     bool shutDown_ = false;
 };
@@ -354,10 +374,13 @@ private:
 
 template <class T>
 T& Engine::statics() {
-    auto it = statics_.find(typeid(T));
-    if (it == statics_.end())
-        it = statics_.emplace(typeid(T), std::static_pointer_cast<void>(std::make_shared<T>())).first;
-    return *static_cast<T*>(it->second.get());
+    const std::type_info& type = typeid(T);
+    for (const StaticsEntry& e : statics_)
+        if (e.type == &type || *e.type == type) return *static_cast<T*>(e.value.get());
+    auto value = std::make_shared<T>();
+    T& out = *value;
+    statics_.push_back({&type, std::static_pointer_cast<void>(std::move(value))});
+    return out;
 }
 
 template <class T>
@@ -396,11 +419,23 @@ void Engine::forEachLiveOfClass(const ClassInfo& info, F&& f) const {
 
 template <class F>
 void Engine::forEachLiveIn(const std::vector<uint32_t>& list, F&& f) const {
-    // As forEachLive: the length is fixed at the start, components added meanwhile wait.
-    const size_t n = list.size();
-    for (size_t k = 0; k < n; ++k) {
-        Component* c = components_[list[k]];
+    // As forEachLive: components added meanwhile (positions from components_.size() on) wait.
+    // When f makes a component live or not live, the list has moved under the walk: it goes on
+    // from the first position after the one just called.
+    const size_t limit = components_.size();
+    uint64_t edits = hookEdits_;
+    size_t k = 0;
+    while (k < list.size()) {
+        const uint32_t at = list[k];
+        if (at >= limit) break;
+        Component* c = components_[at];
         if (c && c->live_ && !c->destroying_ && !c->object_->destroying_) f(*c);
+        if (edits == hookEdits_) {
+            ++k;
+        } else {
+            edits = hookEdits_;
+            k = static_cast<size_t>(std::upper_bound(list.begin(), list.end(), at) - list.begin());
+        }
     }
 }
 

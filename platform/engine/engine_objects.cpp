@@ -78,9 +78,6 @@ void Engine::enlist(GameObject& obj, Component* raw, const ClassInfo& info) {
         raw->index_ = at;
         components_.push_back(raw);
         componentClasses_.push_back(&info);
-        for (int k = 0; k < kHookCount; ++k)
-            if (info.hooks & (1u << k)) hookLists_[k].push_back(at);
-        pendingStart_.push_back(at);
     }
 }
 
@@ -97,13 +94,41 @@ void Engine::wake(Component& c) {
 
 void Engine::makeLive(Component& c) {
     c.live_ = true;
+    joinHookLists(c);
     c.onEnable();
 }
 
 void Engine::makeNotLive(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
+    leaveHookLists(c);
     c.onDisable();
+}
+
+void Engine::joinHookLists(const Component& c) {
+    if (c.index_ >= components_.size() || components_[c.index_] != &c) return;  // a template's
+    for (int k = 0; k < kHookCount; ++k) {
+        if (!(c.info_->hooks & (1u << k))) continue;
+        auto& list = hookLists_[k];
+        const auto at = std::lower_bound(list.begin(), list.end(), c.index_);
+        if (at == list.end() || *at != c.index_) list.insert(at, c.index_);
+    }
+    if (!c.started_) {
+        const auto at = std::lower_bound(pendingStart_.begin(), pendingStart_.end(), c.index_);
+        if (at == pendingStart_.end() || *at != c.index_) pendingStart_.insert(at, c.index_);
+    }
+    ++hookEdits_;
+}
+
+void Engine::leaveHookLists(const Component& c) {
+    if (c.index_ >= components_.size() || components_[c.index_] != &c) return;
+    for (int k = 0; k < kHookCount; ++k) {
+        if (!(c.info_->hooks & (1u << k))) continue;
+        auto& list = hookLists_[k];
+        const auto at = std::lower_bound(list.begin(), list.end(), c.index_);
+        if (at != list.end() && *at == c.index_) list.erase(at);
+    }
+    ++hookEdits_;
 }
 
 template <class F>
@@ -358,6 +383,7 @@ void Engine::endComponent(Component& c) {
     if (dynamic_cast<Rigidbody*>(&c)) ++hierarchyVersion_;
     if (c.live_) {
         c.live_ = false;
+        leaveHookLists(c);
         c.onDisable();
     }
     if (c.awoken_) c.onDestroy();
@@ -366,7 +392,10 @@ void Engine::endComponent(Component& c) {
     if (++compSlots_[c.id_.index].gen == 0) compSlots_[c.id_.index].gen = 1;
     freeComps_.push_back(c.id_.index);
     if (!c.object_->isTemplate() && c.index_ < components_.size() && components_[c.index_] == &c)
+    {
         components_[c.index_] = nullptr;
+        ++componentHoles_;
+    }
     componentsDirty_ = true;
 }
 
@@ -425,32 +454,40 @@ void Engine::endOfFrameDestroys() {
     compactComponents();
 }
 
-void Engine::compactComponents() {
+void Engine::compactComponents(bool force) {
     if (!componentsDirty_) return;
-    componentsDirty_ = false;
-    remapScratch_.assign(components_.size(), -1);
-    uint32_t kept = 0;
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (!c) continue;
-        c->index_ = kept;
-        components_[kept] = c;
-        componentClasses_[kept] = componentClasses_[i];
-        remapScratch_[i] = kept++;
+    const size_t deadObjects = creationOrder_.size() - liveObjects_;
+    const bool compactComponentList = force || componentHoles_ * 4 >= components_.size();
+    const bool compactObjectList = force || deadObjects * 4 >= creationOrder_.size();
+    if (!compactComponentList && !compactObjectList) return;
+    if (compactComponentList) {
+        remapScratch_.assign(components_.size(), -1);
+        uint32_t kept = 0;
+        for (size_t i = 0; i < components_.size(); ++i) {
+            Component* c = components_[i];
+            if (!c) continue;
+            c->index_ = kept;
+            components_[kept] = c;
+            componentClasses_[kept] = componentClasses_[i];
+            remapScratch_[i] = kept++;
+        }
+        components_.resize(kept);
+        componentClasses_.resize(kept);
+        componentHoles_ = 0;
+        auto remap = [this](std::vector<uint32_t>& list) {
+            size_t out = 0;
+            for (uint32_t at : list)
+                if (remapScratch_[at] >= 0) list[out++] = static_cast<uint32_t>(remapScratch_[at]);
+            list.resize(out);
+        };
+        for (auto& list : hookLists_) remap(list);
+        remap(pendingStart_);
     }
-    components_.resize(kept);
-    componentClasses_.resize(kept);
-    auto remap = [this](std::vector<uint32_t>& list) {
-        size_t out = 0;
-        for (uint32_t at : list)
-            if (remapScratch_[at] >= 0) list[out++] = static_cast<uint32_t>(remapScratch_[at]);
-        list.resize(out);
-    };
-    for (auto& list : hookLists_) remap(list);
-    remap(pendingStart_);
-    creationOrder_.erase(std::remove_if(creationOrder_.begin(), creationOrder_.end(),
-                                        [](const ObjectRef& r) { return !r.get(); }),
-                         creationOrder_.end());
+    if (compactObjectList)
+        creationOrder_.erase(std::remove_if(creationOrder_.begin(), creationOrder_.end(),
+                                            [](const ObjectRef& r) { return !r.get(); }),
+                             creationOrder_.end());
+    componentsDirty_ = !(compactComponentList && compactObjectList);
 }
 
 GameObject* Engine::find(std::string_view name) const {

@@ -76,7 +76,7 @@ void Engine::applySceneLoad() {
         destroyNow(*g);
     }
     pendingDestroy_.clear();
-    compactComponents();
+    compactComponents(true);
     clearKept();
 
     ++sceneGeneration_;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -114,6 +115,76 @@ TEST(Lifecycle, ComponentOnInactiveObjectWakesOnFirstActivation) {
     EXPECT_TRUE(journal(e).empty());
     parent->setActive(true);
     EXPECT_EQ(journal(e), (std::vector<std::string>{"probe:awake", "probe:enable"}));
+}
+
+namespace {
+// Notes its start and updates like Probe, and runs an action from its start or its update.
+class Switcher : public Behaviour<Switcher> {
+public:
+    std::string label;
+    std::function<void()> onStart, onUpdate;
+    void start() override {
+        note("start");
+        if (onStart) std::exchange(onStart, nullptr)();
+    }
+    void update() override {
+        note("update");
+        if (onUpdate) std::exchange(onUpdate, nullptr)();
+    }
+    void note(const char* hook) { engine().statics<Journal>().entries.push_back(label + ":" + hook); }
+};
+
+Switcher* switcher(Engine& e, const std::string& name) {
+    Switcher* s = e.createObject(name)->addComponent<Switcher>();
+    s->label = name;
+    return s;
+}
+}  // namespace
+
+// Components switched on and off by the one a walk is calling: each walk keeps creation order,
+// as if every component were listed and the sleeping ones skipped. One switched on further
+// along is reached in the same walk, one behind waits for the next frame, one switched off
+// further along is not called.
+TEST(Lifecycle, SwitchedOnAndOffDuringAWalkKeepsCreationOrder) {
+    Engine e = support::quietEngine();
+    Switcher* z = switcher(e, "z");
+    Switcher* a = switcher(e, "a");
+    Switcher* b = switcher(e, "b");
+    switcher(e, "c");
+    Switcher* d = switcher(e, "d");
+    e.frame(1 / 60.f);
+    z->gameObject().setActive(false);
+    d->gameObject().setActive(false);
+    a->onUpdate = [&] {
+        b->gameObject().setActive(false);
+        z->gameObject().setActive(true);
+        d->gameObject().setActive(true);
+    };
+    journal(e).clear();
+    e.frame(1 / 60.f);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"a:update", "c:update", "d:update"}));
+    journal(e).clear();
+    e.frame(1 / 60.f);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"z:update", "a:update", "c:update", "d:update"}));
+
+    // The start pass: a start that wakes a component further along starts it in the same pass;
+    // one behind starts in the next frame; neither updates before it has started.
+    Switcher* early = switcher(e, "early");
+    early->gameObject().setActive(false);
+    Switcher* starter = switcher(e, "starter");
+    Switcher* late = switcher(e, "late");
+    late->gameObject().setActive(false);
+    starter->onStart = [&] {
+        early->gameObject().setActive(true);
+        late->gameObject().setActive(true);
+    };
+    journal(e).clear();
+    e.frame(1 / 60.f);
+    EXPECT_EQ(journal(e), (std::vector<std::string>{"starter:start", "late:start", "z:update", "a:update",
+                                                    "c:update", "d:update", "starter:update", "late:update"}));
+    journal(e).clear();
+    e.frame(1 / 60.f);
+    EXPECT_EQ(journal(e).front(), "early:start");
 }
 
 TEST(Destruction, TakesEffectAtEndOfFrameAndEmptiesHandles) {
