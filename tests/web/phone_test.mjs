@@ -7,8 +7,9 @@
 //   node tests/web/phone_test.mjs [BUILD_DIR] [--only NAME]
 //
 // Runs that need the road use the headless runner's controls from the address (?fixed=1&seed=0
-// &script=/scripts/phone_run.jsonl&dump=1: into a highway run, a dump every 30 frames) with
-// Chromium's frame cap lifted; the car's place comes from those dumps.
+// &scene=highWayGameplay&script=/scripts/phone_run.jsonl&dump=1: a highway run from its first
+// frame, a dump every 30 frames) with Chromium's frame cap lifted; the car's place comes from
+// those dumps.
 import fs from 'node:fs';
 import path from 'node:path';
 import { serve, launch, waitFor, sleep, root } from './browser.mjs';
@@ -26,7 +27,7 @@ const check = (cond, what) => { if (!cond) throw new Error(what); };
 
 const server = await serve(buildDir);
 const base = server.url + '/';
-const runQuery = 'fixed=1&seed=0&script=/scripts/phone_run.jsonl&dump=1';
+const runQuery = 'fixed=1&seed=0&scene=highWayGameplay&script=/scripts/phone_run.jsonl&dump=1';
 const calibrateQuery = 'fixed=1&seed=0&script=/scripts/phone_calibrate.jsonl&dump=1';
 
 const portrait = { width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
@@ -90,7 +91,7 @@ async function carAt(page, f) {
 }
 const framesNow = (page) => page.evaluate(() => window.vorland.frames);
 // The first dump frame of the script at or after frame f.
-const dumpAfter = (f) => Math.max(360, Math.ceil(f / 30) * 30);
+const dumpAfter = (f) => Math.max(30, Math.ceil(f / 30) * 30);
 
 async function touch(cdp, type, at) {
   await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x: at.x, y: at.y, id: 1 }] });
@@ -175,8 +176,8 @@ test('the device\'s tilt steers the car its way in portrait and in landscape eit
     for (const [name, hold] of Object.entries(holds)) {
       const viewport = hold.angle % 180 ? landscape : portrait;
       const { page, seen, cdp } = await phonePage(browser, runQuery, { viewport, hold, tilt: 25 });
-      const start = await carAt(page, 360);
-      const right = await carAt(page, 390);
+      const start = await carAt(page, 30);
+      const right = await carAt(page, 60);
       check(right.x - start.x > 2, `${name}, tilted right: the car went from x ${start.x} to ${right.x}`);
       await setTilt(cdp, hold, -25);
       const from = dumpAfter((await framesNow(page)) + 10);
@@ -211,8 +212,8 @@ test('a finger on BRAKE brakes while the tilt steers, in portrait and in landsca
     for (const [name, viewport] of Object.entries({ portrait, landscape })) {
       const hold = name === 'portrait' ? holds.portrait : holds.landscape;
       const { page, cdp } = await phonePage(browser, runQuery, { viewport, hold, tilt: 12 });
-      const a = await carAt(page, 390);
-      const b = await carAt(page, 420);
+      const a = await carAt(page, 60);
+      const b = await carAt(page, 90);
       const free = (b.z - a.z) / 30;
       await touch(cdp, 'touchStart', brakeAt[name]);
       // Two dumps wholly inside the hold.
@@ -236,7 +237,7 @@ test('a hidden page pauses the run, writes the store at once and silences the so
   const { browser } = await launch({ uncapped: true });
   try {
     const { page } = await phonePage(browser, runQuery, { tilt: 0 });
-    const running = await carAt(page, 450);
+    const running = await carAt(page, 120);
     check(!running.paused && running.timeScale === 1, 'the run is not running');
     // What the page held when it was hidden, seen before the game's own listeners.
     await page.evaluate(() => {
