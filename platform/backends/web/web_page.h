@@ -19,7 +19,8 @@
 // For automation the page keeps window.vorland: log (every log line, also printed to the
 // console), state ("loading", "running", "refused", "stopped", "done", "failed"), dump (the
 // parsed end-of-run dump), dumps (each dump a script wrote, by path), store (the IndexedDB
-// copies: copies, copying, errors, lastCopyAt, lastCopyMs) and frames (callbacks run).
+// copies: copies, copying, errors, lastCopyAt, lastCopyMs), frames (callbacks run) and motion
+// (readings: devicemotion events with a reading; state: unknown, on, refused, absent).
 
 #include <functional>
 #include <string>
