@@ -178,6 +178,7 @@ test('the device\'s tilt steers the car its way in portrait and in landscape eit
       const { page, seen, cdp } = await phonePage(browser, runQuery, { viewport, hold, tilt: 25 });
       const start = await carAt(page, 30);
       const right = await carAt(page, 60);
+      check(await page.evaluate(() => document.getElementById('vorland-tap').hidden), 'automation waits behind the first screen');
       check(right.x - start.x > 2, `${name}, tilted right: the car went from x ${start.x} to ${right.x}`);
       await setTilt(cdp, hold, -25);
       const from = dumpAfter((await framesNow(page)) + 10);
