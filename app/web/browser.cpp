@@ -11,6 +11,9 @@
 // input, then the script entries of frame n (a "quit" stops before frame n runs), then, unless
 // ?frames is reached, Engine::frame; the run stops when the game asks to quit.
 //
+// When the player leaves the page (web_page.h's away handler) a running run pauses, the data folder
+// is copied to IndexedDB at once and the sound goes silent; coming back shows the pause panel.
+//
 // When the run stops (frames reached, the script's quit, another tab taking over) the engine is
 // shut down and freed, so the store writes what it holds, and the data folder is copied to
 // IndexedDB before the page is told (web_page.h).
@@ -100,15 +103,36 @@ public:
             loop_ = nullptr;
             finish("stopped", "Vorland Highway is now playing in another tab. Your coins and cars are saved.");
         });
+        vl::web::onPageAway([this](bool away) { pageAway(away); });
         vl::web::running();
         loop_ = vl::web::MainLoop::start([this](float dt) { return frame(dt); });
     }
 
 private:
+    // The player left the page (another tab or app, the phone locked, the window out of focus) or
+    // came back. Leaving: the window reports the focus lost to the next frame, so a running run
+    // pauses as on the desktop (a hidden page runs no frame before the player is back, and then
+    // shows the pause panel); the store is copied to IndexedDB now, as the page may never come
+    // back; the sound goes silent. Coming back: the sound plays again, and the first frame
+    // advances no game time for the time away.
+    void pageAway(bool away) {
+        if (!engine_ || away == away_) return;
+        away_ = away;
+        engine_->audio().setEnabled(!away);
+        if (!away) {
+            back_ = true;
+            return;
+        }
+        window_->leftPage();
+        storage_->flushNow([](bool) {});
+    }
+
     // One browser frame; false ends the loop.
     bool frame(float dt) {
         if (!engine_) return false;
         if (fixed_) dt = kFixedFrameTime;
+        else if (back_) dt = 0;
+        back_ = false;
         window_->pumpEvents(*engine_, dt);
         bool quit = false;
         const auto& events = script_.events;
@@ -171,6 +195,8 @@ private:
     std::unique_ptr<vl::web::WebWindow> window_;
     vl::web::MainLoop* loop_ = nullptr;
     Autopilot pilot_;
+    bool away_ = false;
+    bool back_ = false;
 };
 
 }  // namespace

@@ -183,6 +183,45 @@ TEST(DesktopTilt, AccelerometerBecomesGravityInGWithTiltRightPositive) {
     }
 }
 
+// A browser reports how the screen is turned as an angle (screen.orientation.angle, or
+// window.orientation's -90): a device tilted by 30 degrees either way, held in each way the player
+// may hold it, steers that way by the same amount.
+TEST(DesktopTilt, EveryScreenAngleSteersTheWayTheDeviceTilts) {
+    const float g = vl::desktop::kStandardGravity;
+    struct Case {
+        int angle;
+        ScreenOrientation want;
+        Vec3 right, up;  // the picture's right and up in device axes, as the player holds it
+    };
+    const Vec3 x{1, 0, 0}, y{0, 1, 0};
+    const std::vector<Case> cases = {
+        {0, ScreenOrientation::Portrait, x, y},
+        {90, ScreenOrientation::Landscape, -y, x},  // turned left: the device's bottom is the right
+        {180, ScreenOrientation::PortraitFlipped, -x, -y},
+        {270, ScreenOrientation::LandscapeFlipped, y, -x},
+        {-90, ScreenOrientation::LandscapeFlipped, y, -x},
+        {450, ScreenOrientation::Landscape, -y, x},
+        {-270, ScreenOrientation::Landscape, -y, x},
+        {720, ScreenOrientation::Portrait, x, y},
+        {44, ScreenOrientation::Portrait, x, y},
+        {46, ScreenOrientation::Landscape, -y, x},
+        {-44, ScreenOrientation::Portrait, x, y},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.angle);
+        const ScreenOrientation o = vl::desktop::orientationFromAngle(k.angle);
+        EXPECT_EQ(o, k.want);
+        for (const float degrees : {30.0f, -30.0f}) {
+            const float s = std::sin(glm::radians(degrees)), c = std::cos(glm::radians(degrees));
+            // Gravity leans towards the lowered edge; the sensor reads its reaction.
+            const Vec3 reading = -(s * k.right - c * k.up) * g;
+            const Vec3 got = vl::desktop::tiltFromAccelerometer(reading, o);
+            EXPECT_NEAR(got.x, s, 1e-5f) << "tilted by " << degrees;
+            EXPECT_NEAR(got.y, -c, 1e-5f) << "gravity points down the picture";
+        }
+    }
+}
+
 TEST(DesktopTilt, StickHasADeadZoneThenReachesFullDeflection) {
     using vl::desktop::stickAxis;
     EXPECT_EQ(stickAxis(0), 0.0f);

@@ -19,6 +19,16 @@ Vec3 tiltFromAccelerometer(Vec3 a, ScreenOrientation orientation) {
     return g;
 }
 
+ScreenOrientation orientationFromAngle(int degrees) {
+    const int quarter = (((degrees % 360) + 360 + 45) % 360) / 90;
+    switch (quarter) {
+    case 1: return ScreenOrientation::Landscape;
+    case 2: return ScreenOrientation::PortraitFlipped;
+    case 3: return ScreenOrientation::LandscapeFlipped;
+    default: return ScreenOrientation::Portrait;
+    }
+}
+
 float stickAxis(int raw, float deadZone) {
     const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
     const float dz = std::clamp(deadZone, 0.0f, 0.99f);

@@ -24,6 +24,13 @@ inline constexpr float kStandardGravity = 9.80665f;
 // How the picture is turned relative to the device's natural (portrait) orientation.
 enum class ScreenOrientation { Portrait, PortraitFlipped, Landscape, LandscapeFlipped };
 
+// A screen angle in degrees as a browser reports it (screen.orientation.angle, window.orientation):
+// how far the picture is turned against the device's natural orientation, counter-clockwise as
+// the player turns the device: 0 natural, 90 the device turned left (its right edge up), 180
+// upside down, 270 or -90 turned right. Any multiple of 360 away counts the same; an angle
+// between the quarters goes to the nearest one.
+ScreenOrientation orientationFromAngle(int degrees);
+
 // An SDL accelerometer reading (m/s², device axes: +x right, +y top, +z out of the screen, at
 // rest +g away from the earth) as the game's acceleration: units of standard gravity pointing
 // along gravity (flat on a table, face up: (0, 0, -1)), x and y along the picture's right and up.

@@ -4,13 +4,13 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <thread>
 #include <utility>
 
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_controls.h"
+#include "platform/backends/sdl/sdl_controls.h"
 #include "platform/engine/engine.h"
 
 namespace vl::desktop {
@@ -18,47 +18,6 @@ namespace vl::desktop {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Key keyFromScancode(SDL_Scancode s) {
-    switch (s) {
-    case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_AC_BACK: return Key::Escape;
-    case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Return;
-    case SDL_SCANCODE_LEFT: return Key::Left;
-    case SDL_SCANCODE_RIGHT: return Key::Right;
-    case SDL_SCANCODE_UP: return Key::Up;
-    case SDL_SCANCODE_DOWN: return Key::Down;
-    case SDL_SCANCODE_A: return Key::A;
-    case SDL_SCANCODE_B: return Key::B;
-    case SDL_SCANCODE_D: return Key::D;
-    case SDL_SCANCODE_N: return Key::N;
-    case SDL_SCANCODE_P: return Key::P;
-    case SDL_SCANCODE_Q: return Key::Q;
-    case SDL_SCANCODE_S: return Key::S;
-    case SDL_SCANCODE_W: return Key::W;
-    case SDL_SCANCODE_F11: return Key::F11;
-    case SDL_SCANCODE_F12: return Key::F12;
-    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-    case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
-    case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
-    case SDL_SCANCODE_TAB: return Key::Tab;
-    default: return Key::None;
-    }
-}
-
-Key keyFromPadButton(Uint8 b) {
-    switch (b) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
-    case SDL_CONTROLLER_BUTTON_A: return Key::PadA;
-    case SDL_CONTROLLER_BUTTON_B: case SDL_CONTROLLER_BUTTON_BACK: return Key::Escape;
-    case SDL_CONTROLLER_BUTTON_START: return Key::Start;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::RightCtrl;
-    default: return Key::None;
-    }
-}
 
 ScreenOrientation orientationOf(SDL_DisplayOrientation o) {
     switch (o) {
@@ -68,8 +27,6 @@ ScreenOrientation orientationOf(SDL_DisplayOrientation o) {
     default: return ScreenOrientation::Portrait;
     }
 }
-
-constexpr size_t kKeys = static_cast<size_t>(Key::Count);
 
 }  // namespace
 
@@ -89,20 +46,7 @@ struct DesktopWindow::Impl {
     bool keepAwake = false;
     int drawW = 0, drawH = 0;
 
-    // Keys as the devices hold them: keyboard and gamepad separately, the game sees either.
-    std::array<bool, kKeys> keyboardKeys{};
-    std::array<bool, kKeys> padKeys{};
-    std::array<bool, kKeys> reported{};
-
-    bool mouseHeld = false;
-    bool touchHeld = false;
-    SDL_FingerID finger = 0;
-    Vec2 pointer{0, 0};
-
-    VirtualTilt virtualTilt;
-    SDL_GameController* pad = nullptr;
-    SDL_JoystickID padId = -1;
-    float stickX = 0;
+    SdlControls controls{true};
     SDL_Sensor* accelerometer = nullptr;
     Vec3 acceleration{0, 0, 0};
 
@@ -223,20 +167,13 @@ struct DesktopWindow::Impl {
         focus = true;
         firstFrame = true;
         redrawRequest = true;
-        keyboardKeys.fill(false);
-        padKeys.fill(false);
-        reported.fill(false);
-        mouseHeld = touchHeld = false;
-        stickX = 0;
+        controls.reset();
         acceleration = {0, 0, 0};
-        virtualTilt.reset();
         return true;
     }
 
     void shutDown() {
-        if (pad) SDL_GameControllerClose(pad);
-        pad = nullptr;
-        padId = -1;
+        controls.reset();
         if (accelerometer) SDL_SensorClose(accelerometer);
         accelerometer = nullptr;
         *alive = false;
@@ -270,49 +207,12 @@ struct DesktopWindow::Impl {
     static constexpr GLuint64 kFrameWaitNanoseconds = 1'000'000'000;
     GLsync previousFrame = nullptr;
 
-    Vec2 mouseToScreen(int x, int y) const {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        if (ww <= 0 || wh <= 0) return {static_cast<float>(x), static_cast<float>(y)};
-        const float sx = static_cast<float>(drawW) / static_cast<float>(ww);
-        const float sy = static_cast<float>(drawH) / static_cast<float>(wh);
-        // The centre of the pixel under the mouse, counted from the bottom edge.
-        return {(static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(wh - y) - 0.5f) * sy};
-    }
-
-    Vec2 fingerToScreen(float x, float y) const {
-        return {x * static_cast<float>(drawW), (1.0f - y) * static_cast<float>(drawH)};
-    }
-
-    void setPadKey(Input& input, Key k, bool held) {
-        if (k == Key::None) return;
-        padKeys[static_cast<size_t>(k)] = held;
-        reportKey(input, static_cast<size_t>(k));
-    }
-
-    // Each change goes to the engine as it happens, so a tap that goes down and up within one
-    // pump still reaches the game (down in one frame, up in the next).
-    void reportKey(Input& input, size_t k) {
-        const bool held = keyboardKeys[k] || padKeys[k];
-        if (held == reported[k]) return;
-        input.setKey(static_cast<Key>(k), held);
-        reported[k] = held;
-    }
-
-    void releaseAll(Input& input) {
-        keyboardKeys.fill(false);
-        padKeys.fill(false);
-        if (mouseHeld || touchHeld) input.setPointer(false, pointer);
-        mouseHeld = touchHeld = false;
-        virtualTilt.reset();
-    }
-
     void handle(const SDL_Event& e, Engine& engine) {
         Input& input = engine.input();
         switch (e.type) {
-        case SDL_KEYDOWN: case SDL_KEYUP: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
-        case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_CONTROLLERBUTTONDOWN: case SDL_CONTROLLERBUTTONUP:
-            redrawRequest = true;
+        case SDL_QUIT:
+            quit = true;
+            engine.quit();
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
@@ -320,15 +220,6 @@ struct DesktopWindow::Impl {
             case SDL_WINDOWEVENT_MAXIMIZED: case SDL_WINDOWEVENT_SIZE_CHANGED: redrawRequest = true; break;
             default: break;
             }
-            break;
-        default: break;
-        }
-        switch (e.type) {
-        case SDL_QUIT:
-            quit = true;
-            engine.quit();
-            break;
-        case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE:
                 quit = true;
@@ -341,76 +232,14 @@ struct DesktopWindow::Impl {
             case SDL_WINDOWEVENT_FOCUS_GAINED: focus = true; break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 focus = false;
-                releaseAll(input);
+                controls.releaseAll(input);
                 break;
             default: break;
             }
             break;
-        case SDL_KEYDOWN: case SDL_KEYUP: {
-            const bool down = e.type == SDL_KEYDOWN;
-            const Key k = keyFromScancode(e.key.keysym.scancode);
-            if (k == Key::None) break;
-            if (down && !e.key.repeat && k == Key::F11) setFullscreen(!isFullscreen());
-            keyboardKeys[static_cast<size_t>(k)] = down;
-            reportKey(input, static_cast<size_t>(k));
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || touchHeld) break;
-            mouseHeld = e.type == SDL_MOUSEBUTTONDOWN;
-            pointer = mouseToScreen(e.button.x, e.button.y);
-            input.setPointer(mouseHeld, pointer);
-            break;
-        case SDL_MOUSEWHEEL:
-            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-            input.addScroll(Vec2(e.wheel.preciseX, e.wheel.preciseY) *
-                            (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || touchHeld) break;
-            pointer = mouseToScreen(e.motion.x, e.motion.y);
-            input.movePointer(pointer);
-            break;
-        case SDL_FINGERDOWN:
-            if (touchHeld || mouseHeld) break;
-            touchHeld = true;
-            finger = e.tfinger.fingerId;
-            pointer = fingerToScreen(e.tfinger.x, e.tfinger.y);
-            input.setPointer(true, pointer);
-            break;
-        case SDL_FINGERMOTION:
-            if (!touchHeld || e.tfinger.fingerId != finger) break;
-            pointer = fingerToScreen(e.tfinger.x, e.tfinger.y);
-            input.movePointer(pointer);
-            break;
-        case SDL_FINGERUP:
-            if (!touchHeld || e.tfinger.fingerId != finger) break;
-            touchHeld = false;
-            pointer = fingerToScreen(e.tfinger.x, e.tfinger.y);
-            input.setPointer(false, pointer);
-            break;
-        case SDL_CONTROLLERDEVICEADDED:
-            if (!pad && SDL_IsGameController(e.cdevice.which)) {
-                pad = SDL_GameControllerOpen(e.cdevice.which);
-                if (pad) padId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-            }
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            if (pad && e.cdevice.which == padId) {
-                SDL_GameControllerClose(pad);
-                pad = nullptr;
-                padId = -1;
-                stickX = 0;
-                padKeys.fill(false);
-            }
-            break;
-        case SDL_CONTROLLERBUTTONDOWN: case SDL_CONTROLLERBUTTONUP:
-            if (pad && e.cbutton.which == padId)
-                setPadKey(input, keyFromPadButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
-            break;
-        case SDL_CONTROLLERAXISMOTION:
-            if (pad && e.caxis.which == padId && e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-                stickX = stickAxis(e.caxis.value);
+        case SDL_KEYDOWN:
+            if (!e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) setFullscreen(!isFullscreen());
+            redrawRequest |= controls.handle(e, input, window, drawW, drawH);
             break;
         case SDL_SENSORUPDATE:
             if (accelerometer && e.sensor.which == SDL_SensorGetInstanceID(accelerometer)) {
@@ -419,7 +248,9 @@ struct DesktopWindow::Impl {
                 acceleration = tiltFromAccelerometer(raw, orientationOf(SDL_GetDisplayOrientation(std::max(0, display))));
             }
             break;
-        default: break;
+        default:
+            redrawRequest |= controls.handle(e, input, window, drawW, drawH);
+            break;
         }
     }
 
@@ -428,14 +259,7 @@ struct DesktopWindow::Impl {
         while (SDL_PollEvent(&e)) handle(e, engine);
         if (!window) return;
         Input& input = engine.input();
-
-        // Releases made without a key event (focus lost, a gamepad unplugged).
-        for (size_t k = 1; k < kKeys; ++k) reportKey(input, k);
-        auto held = [this](Key k) { return reported[static_cast<size_t>(k)]; };
-        virtualTilt.update(dt, held(Key::Left) || held(Key::A), held(Key::Right) || held(Key::D));
-        const float x = combineTiltX(virtualTilt.value(), pad != nullptr, stickX, accelerometer != nullptr,
-                                     acceleration.x);
-        input.setAcceleration({x, acceleration.y, acceleration.z});
+        controls.finishPump(input, dt, accelerometer != nullptr, acceleration);
 
         SDL_GL_GetDrawableSize(window, &drawW, &drawH);
         if (drawW > 0 && drawH > 0) engine.renderer().setScreenSize(drawW, drawH);
@@ -572,7 +396,7 @@ void DesktopWindow::present() { impl_->present(); }
 float DesktopWindow::waitForNextFrame() { return impl_->waitForNextFrame(); }
 int DesktopWindow::targetFps() const { return impl_->targetFps(); }
 void DesktopWindow::setMaxFps(int fps) { impl_->options.maxFps = std::max(0, fps); }
-void DesktopWindow::setKeyTiltRamp(float perSecond) { impl_->virtualTilt.setRate(perSecond); }
+void DesktopWindow::setKeyTiltRamp(float perSecond) { impl_->controls.setKeyTiltRamp(perSecond); }
 bool DesktopWindow::vsyncOn() const { return impl_->vsync; }
 bool DesktopWindow::takeRedrawRequest() { return std::exchange(impl_->redrawRequest, false); }
 

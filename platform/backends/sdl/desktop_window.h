@@ -18,6 +18,8 @@
 //             reports one; the keyboard's Left/Right or A/D ramp a virtual tilt towards +-1 and back
 //             to 0 at 3 per second; a gamepad's left stick gives it directly (dead zone 0.15).
 //
+// The keys, pointer, gamepad and tilt handling is the browser window's too (sdl_controls.h).
+//
 // Window behaviour:
 //   - The engine's screen size (Renderer::setScreenSize) follows the drawable size on every pump,
 //     so resizing and fullscreen keep the picture and pointer coordinates in step.

@@ -18,6 +18,10 @@ EM_JS(void, vl_page_set_stop, (void* handler), {
     window.vorland.stopHandler = handler;
 });
 
+EM_JS(void, vl_page_set_away, (void* handler), {
+    window.vorland.awayHandler = handler;
+});
+
 EM_JS(void, vl_page_stopped, (const char* state, const char* message), {
     window.vorland.pageStopped(UTF8ToString(state), UTF8ToString(message));
 });
@@ -66,6 +70,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_stop(void* handler) {
         *f = nullptr;
         run();
     }
+}
+
+// The page calls this when the player leaves (away 1) or comes back (0).
+extern "C" EMSCRIPTEN_KEEPALIVE void vl_web_away(void* handler, int away) {
+    auto* f = static_cast<std::function<void(bool)>*>(handler);
+    if (f && *f) (*f)(away != 0);
 }
 
 namespace vl::web {
@@ -129,6 +139,11 @@ bool writeClipboard(const std::string& text) { return vl_page_write_clipboard(te
 void onStopRequest(std::function<void()> handler) {
     // The page holds it for the life of the page.
     vl_page_set_stop(new std::function<void()>(std::move(handler)));
+}
+
+void onPageAway(std::function<void(bool away)> handler) {
+    // The page holds it for the life of the page.
+    vl_page_set_away(new std::function<void(bool)>(std::move(handler)));
 }
 
 void stopped(const std::string& state, const std::string& message) { vl_page_stopped(state.c_str(), message.c_str()); }

@@ -9,6 +9,9 @@
 //   with a command line made from the address (see app/web/browser.cpp).
 // - The frame is one callback of the browser's main loop (requestAnimationFrame): nothing blocks
 //   and nothing runs on another thread.
+// - When the player leaves the page (web_pre.js: visibilitychange, pagehide, freeze, blur) the
+//   page suspends its sound (the Web Audio context) and calls the away handler at once, and again
+//   when the player comes back (the sound resumes if it played before).
 // - When another tab takes over, the page calls the stop handler at once, also while this tab is
 //   in the background and draws no frames; the game then stops, writes what it holds and calls
 //   stopped(), after which the page lets the other tab have the game.
@@ -16,7 +19,8 @@
 // For automation the page keeps window.vorland: log (every log line, also printed to the
 // console), state ("loading", "running", "refused", "stopped", "done", "failed"), dump (the
 // parsed end-of-run dump), dumps (each dump a script wrote, by path), store (the IndexedDB
-// copies: copies, copying, errors, lastCopyAt, lastCopyMs) and frames (callbacks run).
+// copies: copies, copying, errors, lastCopyAt, lastCopyMs), frames (callbacks run) and motion
+// (readings: devicemotion events with a reading; state: unknown, on, refused, absent).
 
 #include <functional>
 #include <string>
@@ -70,6 +74,12 @@ private:
 // What the page calls when another tab takes over: stop, write what is held, then call
 // stopped(). Called from the page's event, outside any frame.
 void onStopRequest(std::function<void()> handler);
+
+// What the page calls when the player leaves it and comes back: the page hidden (another tab or
+// app in front, the phone locked), frozen, put away (pagehide) or out of focus is away (true);
+// shown and focused again is back (false). Called from the page's events, outside any frame, once
+// for each change (several events of one leaving count once).
+void onPageAway(std::function<void(bool away)> handler);
 
 // Tells the page the game has stopped and its saves are written: state becomes `state`
 // ("stopped" after a take-over: the lock is released and the page says the game plays in the

@@ -5,6 +5,18 @@
 // the address is fetched; then main() runs with a command line made from the address:
 //   ?seed=N  ?frames=N  ?scene=NAME  ?autopilot=1  ?script=URL  ?dump=1  (and ?fixed=1, ?moreapps=URL,
 //   which the game reads itself)
+//
+// On a touch screen the game, once started, waits behind a first screen ("TAP TO PLAY") for the
+// player's tap, the gesture a browser wants before it plays sound, shows motion to the page
+// (iOS asks the player: DeviceMotionEvent.requestPermission) or goes fullscreen. The tap starts
+// the sound, asks for motion where the browser asks, then for fullscreen and a landscape lock where
+// the browser has them (a refusal is one log line, nothing more). Automation (?frames, ?script,
+// ?autopilot, ?fixed, ?dump) has no first screen; ?tap=1 shows it anywhere, ?tap=0 never.
+// Without a motion sensor, or with motion refused, the game says so once (a log line and a short
+// note on the screen) and plays on with its buttons and keys.
+//
+// Leaving the page (hidden, frozen, put away, out of focus) suspends the sound and tells the game
+// at once (web_page.h's away handler); coming back resumes the sound if it played.
 var vorland = window.vorland = window.vorland || {};
 (function() {
   const params = new URLSearchParams(location.search);
@@ -17,6 +29,7 @@ var vorland = window.vorland = window.vorland || {};
   V.state = 'loading';
   V.frames = 0;
   V.stopHandler = 0;
+  V.awayHandler = 0;
   V.releaseLock = null;
   Module.vorlandStore = { loaded: false, seen: {}, stamp: 0, copies: 0, copying: 0, errors: 0, error: null,
                           lastCopyMs: 0, lastCopyAt: 0 };
@@ -52,13 +65,120 @@ var vorland = window.vorland = window.vorland || {};
   if (params.get('script')) args.push('--script', '/automation/script.jsonl');
   if (params.get('dump') === '1') args.push('--dump', '/automation/dump.json');
   Module.arguments = args;
+  const automated = ['frames', 'script', 'autopilot', 'fixed', 'dump'].some(function(n) { return params.has(n); });
+  const touchScreen = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
+  V.firstScreen = params.get('tap') === '1' || (params.get('tap') !== '0' && !automated && touchScreen);
+  V.motion = { readings: 0, state: 'unknown' };
 
   V.pageRunning = function() {
     V.state = 'running';
     message(null);
     const loading = document.getElementById('vorland-loading');
     if (loading) loading.hidden = true;
+    const tap = document.getElementById('vorland-tap');
+    if (tap && V.firstScreen) {
+      tap.hidden = false;
+      tap.onclick = leaveFirstScreen;
+    }
   };
+
+  // A line of the game's log written by the page (the console and window.vorland.log).
+  const logLine = function(text) { Module.print(text); };
+  const audioContext = function() { return Module.SDL2 && Module.SDL2.audioContext; };
+
+  // A short note over the game, gone after a few seconds.
+  const note = function(text) {
+    const box = document.getElementById('vorland-note');
+    if (!box) return;
+    box.textContent = text;
+    box.hidden = false;
+    setTimeout(function() { box.hidden = true; }, 6000);
+  };
+
+  // Tilt: said once when the page gets no motion (no sensor, or the player refused it).
+  window.addEventListener('devicemotion', function(e) {
+    const a = e.accelerationIncludingGravity;
+    if (a && typeof a.x === 'number' && typeof a.y === 'number' && typeof a.z === 'number') V.motion.readings++;
+  });
+  const noMotion = function(why) {
+    if (V.motion.state !== 'unknown') return;
+    V.motion.state = why;
+    logLine(why === 'refused' ? 'tilt: motion access was refused; steer with the keys or a gamepad'
+                              : 'tilt: this browser gives no motion sensor; steer with the keys or a gamepad');
+    note(why === 'refused' ? 'Tilt is off: motion access was refused. BRAKE and NITRO still work.'
+                           : 'No tilt sensor here. BRAKE and NITRO still work.');
+  };
+  // A sensor sends readings many times a second; none within two seconds is no sensor.
+  const watchMotion = function() {
+    setTimeout(function() {
+      if (V.motion.state !== 'unknown') return;
+      if (V.motion.readings > 0) V.motion.state = 'on';
+      else noMotion('absent');
+    }, 2000);
+  };
+  const askMotion = function() {
+    const M = window.DeviceMotionEvent;
+    if (!M) { noMotion('absent'); return; }
+    if (typeof M.requestPermission !== 'function') { watchMotion(); return; }
+    let asked;
+    try { asked = M.requestPermission(); } catch (e) { asked = Promise.reject(e); }
+    Promise.resolve(asked).then(function(answer) {
+      if (answer === 'granted') watchMotion(); else noMotion('refused');
+    }, function() { noMotion('refused'); });
+  };
+
+  // The player's first tap: sound, motion, fullscreen and the landscape lock, each where the
+  // browser allows it.
+  const leaveFirstScreen = function() {
+    const tap = document.getElementById('vorland-tap');
+    if (!tap || tap.hidden) return;
+    tap.hidden = true;
+    tap.onclick = null;
+    const ctx = audioContext();
+    if (ctx && ctx.state === 'suspended') ctx.resume().catch(function() {});
+    askMotion();
+    let refused = false;
+    const quiet = function(e) {
+      if (refused) return;
+      refused = true;
+      logLine('page: no fullscreen or landscape lock here (' + ((e && e.name) || e) + '); the game plays in the page');
+    };
+    const root = document.documentElement;
+    try {
+      const full = root.requestFullscreen ? root.requestFullscreen({ navigationUI: 'hide' })
+                                          : (root.webkitRequestFullscreen ? root.webkitRequestFullscreen() : undefined);
+      Promise.resolve(full).then(function() {
+        if (screen.orientation && screen.orientation.lock) return screen.orientation.lock('landscape');
+      }).catch(quiet);
+    } catch (e) {
+      quiet(e);
+    }
+    if (Module.canvas) Module.canvas.focus();
+  };
+
+  // Leaving and coming back: each change once, however many events tell it.
+  let away = false;
+  let soundWasOn = false;
+  const setAway = function(now) {
+    if (now === away) return;
+    away = now;
+    const ctx = audioContext();
+    if (now) {
+      soundWasOn = !!ctx && ctx.state === 'running';
+      if (soundWasOn) ctx.suspend().catch(function() {});
+    } else if (soundWasOn && ctx) {
+      ctx.resume().catch(function() {});
+    }
+    if (V.state === 'running' && V.awayHandler) _vl_web_away(V.awayHandler, now ? 1 : 0);
+  };
+  const leaving = function() { setAway(true); };
+  const returning = function() { if (!document.hidden) setAway(false); };
+  document.addEventListener('visibilitychange', function() { if (document.hidden) leaving(); else returning(); });
+  window.addEventListener('pagehide', leaving);
+  document.addEventListener('freeze', leaving);
+  window.addEventListener('blur', leaving);
+  window.addEventListener('pageshow', returning);
+  window.addEventListener('focus', returning);
   // The game no longer plays here (taken over, ended, or it could not start): the lock goes, so
   // another tab may play.
   V.pageStopped = function(state, text) {

@@ -2,15 +2,16 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_controls.h"
+#include "platform/backends/sdl/sdl_controls.h"
 #include "platform/base/log.h"
 #include "platform/engine/engine.h"
 
@@ -18,59 +19,14 @@ namespace vl::web {
 
 namespace {
 
-using desktop::ScreenOrientation;
-
-Key keyFromScancode(SDL_Scancode s) {
-    switch (s) {
-    case SDL_SCANCODE_ESCAPE: case SDL_SCANCODE_AC_BACK: return Key::Escape;
-    case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return Key::Return;
-    case SDL_SCANCODE_LEFT: return Key::Left;
-    case SDL_SCANCODE_RIGHT: return Key::Right;
-    case SDL_SCANCODE_UP: return Key::Up;
-    case SDL_SCANCODE_DOWN: return Key::Down;
-    case SDL_SCANCODE_A: return Key::A;
-    case SDL_SCANCODE_B: return Key::B;
-    case SDL_SCANCODE_D: return Key::D;
-    case SDL_SCANCODE_N: return Key::N;
-    case SDL_SCANCODE_P: return Key::P;
-    case SDL_SCANCODE_Q: return Key::Q;
-    case SDL_SCANCODE_S: return Key::S;
-    case SDL_SCANCODE_W: return Key::W;
-    case SDL_SCANCODE_F12: return Key::F12;
-    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-    case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
-    case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
-    case SDL_SCANCODE_TAB: return Key::Tab;
-    default: return Key::None;
-    }
-}
-
-Key keyFromPadButton(Uint8 b) {
-    switch (b) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
-    case SDL_CONTROLLER_BUTTON_A: return Key::Space;
-    case SDL_CONTROLLER_BUTTON_B: case SDL_CONTROLLER_BUTTON_BACK: return Key::Escape;
-    case SDL_CONTROLLER_BUTTON_START: return Key::Start;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Key::RightCtrl;
-    default: return Key::None;
-    }
-}
-
-// The screen's angle (0, 90, 180, 270 or -90) as the picture's turn against the device.
-ScreenOrientation orientationOf(int angle) {
-    switch ((angle % 360 + 360) % 360) {
-    case 90: return ScreenOrientation::Landscape;
-    case 180: return ScreenOrientation::PortraitFlipped;
-    case 270: return ScreenOrientation::LandscapeFlipped;
-    default: return ScreenOrientation::Portrait;
-    }
-}
-
-constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+// The screen's angle in degrees (screen.orientation.angle, or the older window.orientation where
+// only that is known; 0 when the browser says neither). emscripten's own orientation status
+// gives an index into the orientation names, not this angle.
+EM_JS(int, vl_screen_angle, (), {
+    if (screen.orientation && typeof screen.orientation.angle === 'number') return screen.orientation.angle;
+    if (typeof window.orientation === 'number') return window.orientation;
+    return 0;
+});
 
 }  // namespace
 
@@ -80,21 +36,13 @@ struct WebWindow::Impl {
     SDL_GLContext context = nullptr;
     bool hidden = false;
     bool focus = true;
+    // The page was hidden or lost the focus since the last pump. A hidden page runs no frames, so
+    // its loss and its return arrive in one pump; the game must still see one frame without focus.
+    bool focusLostSincePump = false;
     int drawW = 0, drawH = 0;
 
-    std::array<bool, kKeys> keyboardKeys{};
-    std::array<bool, kKeys> padKeys{};
-    std::array<bool, kKeys> reported{};
-
-    bool mouseHeld = false;
-    bool touchHeld = false;
-    SDL_FingerID finger = 0;
-    Vec2 pointer{0, 0};
-
-    desktop::VirtualTilt virtualTilt;
-    SDL_GameController* pad = nullptr;
-    SDL_JoystickID padId = -1;
-    float stickX = 0;
+    // F11 is the browser's own fullscreen key.
+    desktop::SdlControls controls{false};
     // The page's motion sensor: the latest reading with gravity, m/s^2 in device axes.
     bool motionSeen = false;
     Vec3 motion{0, 0, 0};
@@ -105,12 +53,14 @@ struct WebWindow::Impl {
 
     static EM_BOOL onMotion(int, const EmscriptenDeviceMotionEvent* e, void* self) {
         auto* impl = static_cast<Impl*>(self);
-        // Some browsers send events with no reading (no sensor): those are not a sensor.
-        if (!(e->supportedFields & EMSCRIPTEN_DEVICE_MOTION_EVENT_SUPPORTS_ACCELERATION_INCLUDING_GRAVITY)) return 0;
+        // Some browsers send events with no reading (no sensor): its fields arrive as 0 (null) or
+        // NaN (absent), and those are not a sensor; a sensor with gravity never reads 0 on every
+        // axis. (emscripten's supportedFields is never filled in, so it cannot tell.)
         const Vec3 m{static_cast<float>(e->accelerationIncludingGravityX),
                      static_cast<float>(e->accelerationIncludingGravityY),
                      static_cast<float>(e->accelerationIncludingGravityZ)};
         if (!std::isfinite(m.x) || !std::isfinite(m.y) || !std::isfinite(m.z)) return 0;
+        if (m.x == 0 && m.y == 0 && m.z == 0) return 0;
         impl->motion = m;
         impl->motionSeen = true;
         return 0;
@@ -147,9 +97,7 @@ struct WebWindow::Impl {
 
     void close() {
         emscripten_set_devicemotion_callback(nullptr, 0, nullptr);
-        if (pad) SDL_GameControllerClose(pad);
-        pad = nullptr;
-        padId = -1;
+        controls.reset();
         *alive = false;
         if (context) SDL_GL_DeleteContext(context);
         context = nullptr;
@@ -157,127 +105,27 @@ struct WebWindow::Impl {
         window = nullptr;
     }
 
-    Vec2 mouseToScreen(int x, int y) const {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window, &ww, &wh);
-        if (ww <= 0 || wh <= 0) return {static_cast<float>(x), static_cast<float>(y)};
-        const float sx = static_cast<float>(drawW) / static_cast<float>(ww);
-        const float sy = static_cast<float>(drawH) / static_cast<float>(wh);
-        return {(static_cast<float>(x) + 0.5f) * sx, (static_cast<float>(wh - y) - 0.5f) * sy};
-    }
-
-    Vec2 fingerToScreen(float x, float y) const {
-        return {x * static_cast<float>(drawW), (1.0f - y) * static_cast<float>(drawH)};
-    }
-
-    void reportKey(Input& input, size_t k) {
-        const bool held = keyboardKeys[k] || padKeys[k];
-        if (held == reported[k]) return;
-        input.setKey(static_cast<Key>(k), held);
-        reported[k] = held;
-    }
-
-    void releaseAll(Input& input) {
-        keyboardKeys.fill(false);
-        padKeys.fill(false);
-        if (mouseHeld || touchHeld) input.setPointer(false, pointer);
-        mouseHeld = touchHeld = false;
-        virtualTilt.reset();
-    }
-
     void handle(const SDL_Event& e, Engine& engine) {
         Input& input = engine.input();
-        switch (e.type) {
-        case SDL_KEYDOWN: case SDL_KEYUP: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
-        case SDL_FINGERDOWN: case SDL_FINGERUP: case SDL_CONTROLLERBUTTONDOWN: case SDL_CONTROLLERBUTTONUP:
+        if (e.type != SDL_WINDOWEVENT) {
+            redrawRequest |= controls.handle(e, input, window, drawW, drawH);
+            return;
+        }
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_RESIZED: case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_RESTORED:
             redrawRequest = true;
+            hidden = false;
             break;
-        default: break;
-        }
-        switch (e.type) {
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_RESIZED: case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_RESTORED:
-                redrawRequest = true;
-                hidden = false;
-                break;
-            case SDL_WINDOWEVENT_HIDDEN: case SDL_WINDOWEVENT_MINIMIZED: hidden = true; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: focus = true; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                focus = false;
-                releaseAll(input);
-                break;
-            default: break;
-            }
+        case SDL_WINDOWEVENT_HIDDEN: case SDL_WINDOWEVENT_MINIMIZED:
+            hidden = true;
+            focusLostSincePump = true;
             break;
-        case SDL_KEYDOWN: case SDL_KEYUP: {
-            const Key k = keyFromScancode(e.key.keysym.scancode);
-            if (k == Key::None) break;
-            keyboardKeys[static_cast<size_t>(k)] = e.type == SDL_KEYDOWN;
-            reportKey(input, static_cast<size_t>(k));
-            break;
-        }
-        case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || touchHeld) break;
-            mouseHeld = e.type == SDL_MOUSEBUTTONDOWN;
-            pointer = mouseToScreen(e.button.x, e.button.y);
-            input.setPointer(mouseHeld, pointer);
-            break;
-        case SDL_MOUSEWHEEL:
-            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
-            input.addScroll(Vec2(e.wheel.preciseX, e.wheel.preciseY) *
-                            (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f));
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || touchHeld) break;
-            pointer = mouseToScreen(e.motion.x, e.motion.y);
-            input.movePointer(pointer);
-            break;
-        case SDL_FINGERDOWN:
-            if (touchHeld || mouseHeld) break;
-            touchHeld = true;
-            finger = e.tfinger.fingerId;
-            pointer = fingerToScreen(e.tfinger.x, e.tfinger.y);
-            input.setPointer(true, pointer);
-            break;
-        case SDL_FINGERMOTION:
-            if (!touchHeld || e.tfinger.fingerId != finger) break;
-            pointer = fingerToScreen(e.tfinger.x, e.tfinger.y);
-            input.movePointer(pointer);
-            break;
-        case SDL_FINGERUP:
-            if (!touchHeld || e.tfinger.fingerId != finger) break;
-            touchHeld = false;
-            pointer = fingerToScreen(e.tfinger.x, e.tfinger.y);
-            input.setPointer(false, pointer);
-            break;
-        case SDL_CONTROLLERDEVICEADDED:
-            if (!pad && SDL_IsGameController(e.cdevice.which)) {
-                pad = SDL_GameControllerOpen(e.cdevice.which);
-                if (pad) padId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-            }
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            if (pad && e.cdevice.which == padId) {
-                SDL_GameControllerClose(pad);
-                pad = nullptr;
-                padId = -1;
-                stickX = 0;
-                padKeys.fill(false);
-            }
-            break;
-        case SDL_CONTROLLERBUTTONDOWN: case SDL_CONTROLLERBUTTONUP:
-            if (pad && e.cbutton.which == padId) {
-                const Key k = keyFromPadButton(e.cbutton.button);
-                if (k == Key::None) break;
-                padKeys[static_cast<size_t>(k)] = e.type == SDL_CONTROLLERBUTTONDOWN;
-                reportKey(input, static_cast<size_t>(k));
-            }
-            break;
-        case SDL_CONTROLLERAXISMOTION:
-            if (pad && e.caxis.which == padId && e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-                stickX = desktop::stickAxis(e.caxis.value);
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focus = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focus = false;
+            focusLostSincePump = true;
+            controls.releaseAll(input);
             break;
         default: break;
         }
@@ -287,24 +135,19 @@ struct WebWindow::Impl {
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e, engine);
         if (!window) return;
-        Input& input = engine.input();
-        for (size_t k = 1; k < kKeys; ++k) reportKey(input, k);
-        auto held = [this](Key k) { return reported[static_cast<size_t>(k)]; };
-        virtualTilt.update(dt, held(Key::Left) || held(Key::A), held(Key::Right) || held(Key::D));
+        // Nothing stays pressed while the player is elsewhere.
+        if (focusLostSincePump) controls.releaseAll(engine.input());
         Vec3 acceleration{0, 0, 0};
-        if (motionSeen) {
-            EmscriptenOrientationChangeEvent o{};
-            const int angle = emscripten_get_orientation_status(&o) == EMSCRIPTEN_RESULT_SUCCESS ? o.orientationAngle : 0;
-            acceleration = desktop::tiltFromAccelerometer(motion, orientationOf(angle));
-        }
-        const float x = desktop::combineTiltX(virtualTilt.value(), pad != nullptr, stickX, motionSeen, acceleration.x);
-        input.setAcceleration({x, acceleration.y, acceleration.z});
+        if (motionSeen)
+            acceleration = desktop::tiltFromAccelerometer(motion, desktop::orientationFromAngle(vl_screen_angle()));
+        controls.finishPump(engine.input(), dt, motionSeen, acceleration);
 
         SDL_GL_GetDrawableSize(window, &drawW, &drawH);
         if (drawW > 0 && drawH > 0) engine.renderer().setScreenSize(drawW, drawH);
         EmscriptenVisibilityChangeEvent v{};
         if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) hidden = v.hidden != 0;
-        engine.app().hasFocus = focus && !hidden;
+        engine.app().hasFocus = focus && !hidden && !focusLostSincePump;
+        focusLostSincePump = false;
     }
 };
 
@@ -327,9 +170,10 @@ std::string WebWindow::contextDescription() const {
 
 void WebWindow::pumpEvents(Engine& engine, float dt) { impl_->pump(engine, dt); }
 bool WebWindow::hidden() const { return impl_->hidden; }
+void WebWindow::leftPage() { impl_->focusLostSincePump = true; }
 int WebWindow::drawableWidth() const { return impl_->drawW; }
 int WebWindow::drawableHeight() const { return impl_->drawH; }
-void WebWindow::setKeyTiltRamp(float perSecond) { impl_->virtualTilt.setRate(perSecond); }
+void WebWindow::setKeyTiltRamp(float perSecond) { impl_->controls.setKeyTiltRamp(perSecond); }
 bool WebWindow::takeRedrawRequest() { return std::exchange(impl_->redrawRequest, false); }
 
 bool WebWindow::readFrame(std::vector<uint8_t>& rgba) {

@@ -3,22 +3,27 @@
 // 3.0, which the GL renderer draws with as on the desktop), its event pump, and the device's
 // tilt. Include this header, not SDL: it names no SDL type.
 //
-// Controls, as the game reads them through vl::Input (written by pumpEvents), the desktop's:
-//   pointer   the left mouse button, or the first touch (further fingers are ignored until it
-//             lifts); positions in drawable pixels, origin at the bottom-left corner.
-//   keys      Escape -> Key::Escape (the back key); Space, Return (and keypad Enter), the four
-//             arrows, A B D N P Q S W, F12, Left Shift, Left Ctrl, Right Ctrl, Tab -> the Key of
-//             the same name. F11 is the browser's own (its fullscreen).
-//   gamepad   the Gamepad API through SDL: d-pad -> arrows; A -> Space; B and Back -> Escape;
-//             Start -> Key::Start; right shoulder -> Right Ctrl; the left stick's x -> tilt.
-//   tilt      the device's motion sensor (the page's devicemotion events, with gravity, turned by
-//             the screen's orientation as desktop_controls.h says); the keyboard's Left/Right or
-//             A/D ramp a virtual tilt and a gamepad's stick gives it, as on the desktop.
+// Controls, as the game reads them through vl::Input (written by pumpEvents), the desktop's
+// (platform/backends/sdl/sdl_controls.h has the list), but F11, which is the browser's own (its
+// fullscreen):
+//   pointer   the left mouse button, or the first touch. Further fingers are ignored until it
+//             lifts: one in-run button at a time (BRAKE or NITRO, not both together), as with a
+//             mouse, and the menus' drags and taps never jump between fingers. Positions in
+//             drawable pixels, origin at the bottom-left corner.
+//   tilt      the device's motion sensor: the page's devicemotion events (acceleration with
+//             gravity, device axes) turned by the screen's angle (screen.orientation.angle), so
+//             portrait and landscape either way steer alike (desktop_controls.h); the options'
+//             sensitivity, invert and straight ahead apply to it as to any tilt. The keyboard's
+//             Left/Right or A/D ramp a virtual tilt and a gamepad's stick gives it, as on the
+//             desktop, and either wins over the sensor while it is away from 0.
 //
 // The canvas fills the page: its drawing buffer is the page's size in CSS pixels times the
 // device's pixel ratio, so the picture is sharp on a phone; the engine's screen size follows it
-// on every pump. A hidden page (another tab in front) counts as out of focus, so the game pauses
-// a run as it does when a desktop window loses focus.
+// on every pump. A hidden page (another tab or app in front, the phone locked) or one out of focus
+// counts as out of focus, so the game pauses a run as it does when a desktop window loses focus.
+// A hidden page runs no frames, so its leaving and its return reach the next pump together: that
+// pump still reports the focus lost (ApplicationState::hasFocus false for one frame), and the game
+// comes back paused.
 //
 // There is no frame pacing here: the browser calls the frame at the display's rate. A frame that
 // draws nothing leaves the canvas as it was (the browser shows the last picture), so the
@@ -63,6 +68,9 @@ public:
     // since the previous pump) advances the keyboard's virtual tilt.
     void pumpEvents(Engine& engine, float dt);
     bool hidden() const;
+    // The page told the player left it (web_page.h's away handler): the next pump reports the
+    // focus lost even if the player is back by then.
+    void leftPage();
     int drawableWidth() const;
     int drawableHeight() const;
     void setKeyTiltRamp(float perSecond);
