@@ -6,6 +6,7 @@
 #include "platform/engine/tween.h"
 #include "run/RunState.h"
 #include "services/AdsManager.h"
+#include "state/ReplaySession.h"
 #include "state/SoundController.h"
 #include "state/TotalCoins.h"
 
@@ -62,9 +63,10 @@ void EndScoreDisplayer::onEnable() {
     }
 
     // The wallet first of all that lasts: on disk now, whatever happens to the run later.
+    // A replay credits nothing: its coins were the run's, credited when it was played.
     if (!credited_) {
         credited_ = true;
-        creditRunCoins(e, run.collectedCoinsCounts);
+        if (!ReplaySession::of(e).playing) creditRunCoins(e, run.collectedCoinsCounts);
     }
 
     if (SoundController* s = sound(e)) {
