@@ -112,13 +112,20 @@ float ReplayLoop::feed(vl::Engine& e) {
 
 bool ReplayLoop::control(vl::Engine& e, const vl::Input& live) {
     ReplaySession& s = ReplaySession::of(e);
-    if (!feeding(e)) return false;
+    if (!s.playing || s.leaveRequested) return false;
     const bool released = live.pointerUp();
     const vl::Vec2 p = live.pointerPosition();
-    if (live.keyDown(vl::Key::Escape) || (released && over(e, "ReplayLeave", p))) {
+    const bool fed = feeding(e);
+    if ((fed && live.keyDown(vl::Key::S)) || (released && over(e, "ReplaySave", p))) {
+        const bool saved = s.save && s.save(encodeRecord(s.record));
+        vl::setShownText(e.find("ReplaySaveLabel"), saved ? "SAVED" : "NOT SAVED");
+        return true;
+    }
+    if ((fed && live.keyDown(vl::Key::Escape)) || (released && over(e, "ReplayLeave", p))) {
         leave(e);
         return true;
     }
+    if (!fed) return false;
     bool changed = false;
     if (live.keyDown(vl::Key::P) || live.keyDown(vl::Key::Space) || (released && over(e, "ReplayPause", p))) {
         s.paused = !s.paused;
@@ -144,7 +151,7 @@ void ReplayLoop::showMark(vl::Engine& e) {
     if (!s.drift.empty()) vl::setShownText(e.find("ReplayDrift"), "DRIFTED FROM ITS RECORD");
     // The record played out: its controls go, the end-of-run screen takes the player's input.
     if (!feeding(e))
-        for (const char* name : {"ReplayPause", "ReplaySpeed", "ReplayLeave"})
+        for (const char* name : {"ReplayPause", "ReplaySpeed"})
             if (vl::GameObject* g = e.find(name)) g->setActive(false);
 }
 

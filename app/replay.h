@@ -4,8 +4,10 @@
 //
 // While a replay feeds its frames the player's input does not reach the game: the loop hands it
 // to control() instead, which reads the replay's controls from it: P or Space pause and resume,
-// Right (or D) switches between 1x and 2x, Escape leaves to the main menu, and a press released
-// over the REPLAY mark's PAUSE, 2X or LEAVE button does the same. Paused, no engine frame runs (the
+// Right (or D) switches between 1x and 2x, Escape leaves to the main menu, S saves the replay
+// (ReplaySession::save), and a press released over the REPLAY mark's PAUSE, 2X, LEAVE or SAVE
+// button does the same. Once the record has played out, SAVE and LEAVE stay, pressed with the
+// pointer (the keys are the end-of-run screen's again). Paused, no engine frame runs (the
 // picture stays, with the mark saying PAUSED); at 2x two recorded frames run a loop step.
 //
 // Files: a replay file is the record's bytes (state/RunRecord.h). readReplayFile reads only a
