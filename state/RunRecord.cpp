@@ -11,8 +11,9 @@ namespace {
 constexpr uint8_t kMagic[4] = {'V', 'L', 'R', 'P'};
 constexpr uint8_t kFormat = 1;
 
-// The frame stream's operations; the frames themselves are only counted (kFrames), each taking
-// the time and input the operations before it left.
+// The frame stream's operations; the frames themselves are only counted, each taking the time and
+// input the operations before it left: kFrames counts a run of them, and an operation with
+// kEndsFrame set is followed by one frame.
 enum Op : uint8_t {
     kFrames = 1,    // varint n: n frames
     kDtQuantum,     // zigzag varint: the time in tenths of a millisecond, as a change of the last
@@ -21,7 +22,10 @@ enum Op : uint8_t {
     kKeys,          // varint mask
     kPointer,       // u8 held, f32 x, f32 y
     kFocus,         // u8
+    kTiltStep,      // f32: the tilt changes by this much (exactly), and that is the step now
+    kTiltRepeat,    // the tilt changes by the last step again (a key's ramp)
 };
+constexpr uint8_t kEndsFrame = 0x80;
 
 uint32_t crc32(std::span<const uint8_t> data) {
     uint32_t c = 0xFFFFFFFFu;
@@ -100,6 +104,7 @@ struct Reader {
 void writeFrames(Writer& w, const std::vector<RecordedFrame>& frames) {
     RecordedFrame last;  // before the first frame: no time, the input at rest
     int64_t lastQuantum = 0;
+    uint32_t tiltStep = 0;  // bits of the last tilt step
     uint64_t pending = 0;
     auto flush = [&] {
         if (pending == 0) return;
@@ -107,51 +112,67 @@ void writeFrames(Writer& w, const std::vector<RecordedFrame>& frames) {
         w.varint(pending);
         pending = 0;
     };
+    auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
     for (const RecordedFrame& f : frames) {
         const RecordedInput& a = f.input;
         const RecordedInput& b = last.input;
-        const bool same = std::bit_cast<uint32_t>(f.dt) == std::bit_cast<uint32_t>(last.dt) &&
-                          std::bit_cast<uint32_t>(a.tilt) == std::bit_cast<uint32_t>(b.tilt) && a.keys == b.keys &&
-                          a.pointerHeld == b.pointerHeld &&
-                          std::bit_cast<uint32_t>(a.pointer.x) == std::bit_cast<uint32_t>(b.pointer.x) &&
-                          std::bit_cast<uint32_t>(a.pointer.y) == std::bit_cast<uint32_t>(b.pointer.y) &&
-                          a.focus == b.focus;
-        if (!same) {
-            flush();
-            if (std::bit_cast<uint32_t>(f.dt) != std::bit_cast<uint32_t>(last.dt)) {
-                const int64_t q = std::isfinite(f.dt) ? std::llround(static_cast<double>(f.dt) * 10000.0) : -1;
-                if (q >= 0 && q <= 100000 &&
-                    std::bit_cast<uint32_t>(dtFromQuantum(q)) == std::bit_cast<uint32_t>(f.dt)) {
-                    w.u8(kDtQuantum);
-                    w.svarint(q - lastQuantum);
-                    lastQuantum = q;
-                } else {
-                    w.u8(kDtRaw);
-                    w.f32(f.dt);
-                }
+        const bool same = bits(f.dt) == bits(last.dt) && bits(a.tilt) == bits(b.tilt) && a.keys == b.keys &&
+                          a.pointerHeld == b.pointerHeld && bits(a.pointer.x) == bits(b.pointer.x) &&
+                          bits(a.pointer.y) == bits(b.pointer.y) && a.focus == b.focus;
+        if (same) {
+            ++pending;
+            continue;
+        }
+        flush();
+        // Each change is one operation; the last one of the frame carries kEndsFrame.
+        size_t lastOp = 0;
+        auto op = [&](uint8_t code) {
+            lastOp = w.out.size();
+            w.u8(code);
+        };
+        if (bits(f.dt) != bits(last.dt)) {
+            const int64_t q = std::isfinite(f.dt) ? std::llround(static_cast<double>(f.dt) * 10000.0) : -1;
+            if (q >= 0 && q <= 100000 && bits(dtFromQuantum(q)) == bits(f.dt)) {
+                op(kDtQuantum);
+                w.svarint(q - lastQuantum);
+                lastQuantum = q;
+            } else {
+                op(kDtRaw);
+                w.f32(f.dt);
             }
-            if (std::bit_cast<uint32_t>(a.tilt) != std::bit_cast<uint32_t>(b.tilt)) {
-                w.u8(kTilt);
+        }
+        if (bits(a.tilt) != bits(b.tilt)) {
+            const float step = a.tilt - b.tilt;
+            if (std::isfinite(step) && bits(b.tilt + step) == bits(a.tilt)) {
+                if (bits(step) == tiltStep) {
+                    op(kTiltRepeat);
+                } else {
+                    op(kTiltStep);
+                    w.f32(step);
+                    tiltStep = bits(step);
+                }
+            } else {
+                op(kTilt);
                 w.f32(a.tilt);
             }
-            if (a.keys != b.keys) {
-                w.u8(kKeys);
-                w.varint(a.keys);
-            }
-            if (a.pointerHeld != b.pointerHeld || std::bit_cast<uint32_t>(a.pointer.x) != std::bit_cast<uint32_t>(b.pointer.x) ||
-                std::bit_cast<uint32_t>(a.pointer.y) != std::bit_cast<uint32_t>(b.pointer.y)) {
-                w.u8(kPointer);
-                w.u8(a.pointerHeld ? 1 : 0);
-                w.f32(a.pointer.x);
-                w.f32(a.pointer.y);
-            }
-            if (a.focus != b.focus) {
-                w.u8(kFocus);
-                w.u8(a.focus ? 1 : 0);
-            }
-            last = f;
         }
-        ++pending;
+        if (a.keys != b.keys) {
+            op(kKeys);
+            w.varint(a.keys);
+        }
+        if (a.pointerHeld != b.pointerHeld || bits(a.pointer.x) != bits(b.pointer.x) ||
+            bits(a.pointer.y) != bits(b.pointer.y)) {
+            op(kPointer);
+            w.u8(a.pointerHeld ? 1 : 0);
+            w.f32(a.pointer.x);
+            w.f32(a.pointer.y);
+        }
+        if (a.focus != b.focus) {
+            op(kFocus);
+            w.u8(a.focus ? 1 : 0);
+        }
+        w.out[lastOp] |= kEndsFrame;
+        last = f;
     }
     flush();
 }
@@ -163,9 +184,13 @@ std::string readFrames(Reader& r, uint64_t count, std::vector<RecordedFrame>& fr
     frames.reserve(static_cast<size_t>(count));
     RecordedFrame cur;
     int64_t quantum = 0;
+    float tiltStep = 0;
     while (frames.size() < count) {
-        const uint8_t op = r.u8();
+        const uint8_t code = r.u8();
         if (r.bad) return "cut short in its frames";
+        const bool endsFrame = (code & kEndsFrame) != 0;
+        const uint8_t op = code & static_cast<uint8_t>(~kEndsFrame);
+        if (endsFrame && op == kFrames) return "damaged (an unknown entry in its frames)";
         switch (op) {
             case kFrames: {
                 const uint64_t n = r.varint();
@@ -184,6 +209,13 @@ std::string readFrames(Reader& r, uint64_t count, std::vector<RecordedFrame>& fr
                 break;
             case kTilt:
                 cur.input.tilt = r.f32();
+                if (!std::isfinite(cur.input.tilt)) return "damaged (a tilt that is not a number)";
+                break;
+            case kTiltStep:
+                tiltStep = r.f32();
+                [[fallthrough]];
+            case kTiltRepeat:
+                cur.input.tilt += tiltStep;
                 if (!std::isfinite(cur.input.tilt)) return "damaged (a tilt that is not a number)";
                 break;
             case kKeys: {
@@ -210,6 +242,7 @@ std::string readFrames(Reader& r, uint64_t count, std::vector<RecordedFrame>& fr
                 return "damaged (an unknown entry in its frames)";
         }
         if (r.bad) return "cut short in its frames";
+        if (endsFrame) frames.push_back(cur);
     }
     return {};
 }
@@ -232,6 +265,9 @@ void Digest::bytes(const void* p, size_t n) {
 
 float quantizeFrameTime(float dt) {
     if (!std::isfinite(dt) || dt <= 0) return 0;
+    // A frame paced at one of the frame caps counts as exactly that long.
+    for (float paced : {1.0f / 60.0f, 1.0f / 30.0f})
+        if (std::fabs(dt - paced) <= 0.001f) return paced;
     return dtFromQuantum(std::min<int64_t>(std::llround(static_cast<double>(dt) * 10000.0), 100000));
 }
 

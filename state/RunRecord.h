@@ -13,9 +13,11 @@
 //
 // The bytes (encodeRecord): "VLRP", the format version (1 byte), the simulation version (4 bytes),
 // the fields, the frames as a stream of changes (a frame that repeats the last one's time and
-// input costs nothing but a shared run-length count), the track as deltas of hundredths of a
-// unit, and a CRC-32 of all that. A window's frame times are rounded to a tenth of a millisecond
-// (quantizeFrameTime) so they code in a byte or two; any other time is kept exactly.
+// input costs nothing but a shared run-length count; a key's tilt ramp, the same step each frame,
+// a byte a frame), the track as deltas of hundredths of a unit, and a CRC-32 of all that. A
+// window's frame times are taken as exactly 1/60 or 1/30 s when within a millisecond of it, else
+// rounded to a tenth of a millisecond (quantizeFrameTime), so they code in nothing or a byte or
+// two; any other time is kept exactly.
 //
 // decodeRecord refuses, with one plain reason and never a crash, bytes that are cut short, not a
 // record, damaged (checksum, a field out of range, trailing bytes), of another format, or made by
@@ -57,7 +59,7 @@ struct TrackPoint {
 };
 
 struct RunRecord {
-    static constexpr float kTrackStep = 0.1f;     // seconds of run time between track points
+    static constexpr float kTrackStep = 0.2f;     // seconds of run time between track points
     static constexpr size_t kMaxFrames = 1u << 20;  // about 4.8 hours at 60 frames a second
     static constexpr size_t kMaxBytes = 16u << 20;
     static constexpr size_t kMaxLevelName = 64;
