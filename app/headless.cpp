@@ -106,6 +106,7 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
         // After the frame's script input, so the autopilot's tilt wins.
         if (options.autopilot && !fed) pilot.drive(*engine);
         engine->frame(dt);
+        if (fed) ReplayLoop::showMark(*engine);
         std::string recordError;
         if (!replays.writeNewRecord(*engine, options.recordPath, recordError))
             std::fprintf(err, "vorland: %s\n", recordError.c_str());

@@ -148,7 +148,7 @@ void RunRecorder::update() {
             drift = "the car crashed at frame " + std::to_string(frame) + ", in the record at frame " +
                     std::to_string(r.crashFrame());
         else if (crashCheck(e, frame) != r.crashCheck)
-            drift = "the car crashed at frame " + std::to_string(frame) + " as recorded, but not in the same state";
+            drift = "the car crashed at frame " + std::to_string(frame) + ", the record's crash frame, but not in the same state";
     } else if (frame >= r.crashFrame()) {
         done_ = true;
         drift = "the car did not crash at frame " + std::to_string(r.crashFrame()) + " as in the record";
