@@ -1,12 +1,20 @@
 #include "state/RunRecord.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace vorland {
 
 namespace {
+
+// bitCast, which the browser build's library lacks.
+template <class To, class From>
+To bitCast(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 constexpr uint8_t kMagic[4] = {'V', 'L', 'R', 'P'};
 constexpr uint8_t kFormat = 1;
@@ -52,8 +60,8 @@ struct Writer {
     void u64(uint64_t v) {
         for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
-    void f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
-    void f64(double v) { u64(std::bit_cast<uint64_t>(v)); }
+    void f32(float v) { u32(bitCast<uint32_t>(v)); }
+    void f64(double v) { u64(bitCast<uint64_t>(v)); }
     void varint(uint64_t v) {
         while (v >= 0x80) {
             out.push_back(static_cast<uint8_t>(v | 0x80));
@@ -85,8 +93,8 @@ struct Reader {
         for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(in[at++]) << (8 * i);
         return v;
     }
-    float f32() { return std::bit_cast<float>(u32()); }
-    double f64() { return std::bit_cast<double>(u64()); }
+    float f32() { return bitCast<float>(u32()); }
+    double f64() { return bitCast<double>(u64()); }
     uint64_t varint() {
         uint64_t v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
@@ -112,7 +120,7 @@ void writeFrames(Writer& w, const std::vector<RecordedFrame>& frames) {
         w.varint(pending);
         pending = 0;
     };
-    auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    auto bits = [](float f) { return bitCast<uint32_t>(f); };
     for (const RecordedFrame& f : frames) {
         const RecordedInput& a = f.input;
         const RecordedInput& b = last.input;
