@@ -16,6 +16,8 @@ namespace vorland {
 
 namespace {
 
+constexpr float kMarkDepthAfterTheRun = 7.5f;
+
 // Whether the live pointer at p is over the named active object's drawn rectangle.
 bool over(vl::Engine& e, const char* name, vl::Vec2 p) {
     vl::GameObject* g = e.find(name);
@@ -150,9 +152,26 @@ void ReplayLoop::showMark(vl::Engine& e) {
     vl::setShownText(e.find("ReplaySpeedLabel"), s.speed == 2 ? "1X" : "2X");
     if (!s.drift.empty()) vl::setShownText(e.find("ReplayDrift"), "DRIFTED FROM ITS RECORD");
     // The record played out: its controls go, the end-of-run screen takes the player's input.
-    if (!feeding(e))
+    if (!feeding(e)) {
         for (const char* name : {"ReplayPause", "ReplaySpeed"})
             if (vl::GameObject* g = e.find(name)) g->setActive(false);
+        // SAVE and LEAVE, the two left, side by side in the middle.
+        float x = -0.8f;
+        for (const char* name : {"ReplaySave", "ReplayLeave"}) {
+            if (vl::GameObject* g = e.find(name)) {
+                vl::Vec3 p = g->transform().localPosition();
+                p.x = x;
+                g->transform().setLocalPosition(p);
+            }
+            x += 1.6f;
+        }
+        // In front of the end-of-run board (which stands at depth 8), so they stay seen.
+        if (vl::GameObject* mark = e.find("ReplayMark")) {
+            vl::Vec3 p = mark->transform().localPosition();
+            p.z = kMarkDepthAfterTheRun;
+            mark->transform().setLocalPosition(p);
+        }
+    }
 }
 
 bool ReplayLoop::writeNewRecord(vl::Engine& e, const std::string& path, std::string& error) {

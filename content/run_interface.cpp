@@ -53,7 +53,6 @@ constexpr float kMenuW = 4.0f, kMenuH = 1.25f;  // the general buttons share one
 constexpr float kThumb = 2.4f;                  // brake and nitro
 constexpr float kPauseSize = 1.3f;
 constexpr float kReplayH = 0.95f;             // REPLAY, under the end-of-run screen's two buttons
-constexpr Color kReplayPurple{0.55f, 0.3f, 0.85f, 1};
 constexpr float kReplayControlW = 1.45f, kReplayControlH = 0.75f;  // the replay mark's buttons
 constexpr float kHintScale = 0.85f;       // the tilt hint's 7.8-unit board within the 7-unit pause panel
 constexpr float kRunOptionsScale = 0.9f;  // the options' 13 units within the brake's inner edge
@@ -369,6 +368,8 @@ void buildReplayMark(vl::Engine& e, vl::GameObject* rig, vl::Camera* camera, con
     }
     vl::GameObject* drift = node(e, "ReplayDrift", mark, {0, 2.55f, -kLabelLift});
     label(*drift, "", 0.36f, Color{1.0f, 0.55f, 0.2f, 1});
+    // Once the record has played out, the loop brings the mark in front of the end-of-run board,
+    // so SAVE and LEAVE stay seen (app/replay.cpp).
     anchorToView(*mark, camera, {0, 1});
 }
 
@@ -385,7 +386,6 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
     const UIControl::TexturePair pauseFaces = facePair(e, "pauseButton", kPauseSize, kPauseSize, 0.3f, kPauseGrey);
     const UIControl::TexturePair brakeFaces = facePair(e, "brakeButton", kThumb, kThumb, kThumb / 2, kBrakeRed);
     const UIControl::TexturePair nitroFaces = facePair(e, "nitroButton", kThumb, kThumb, kThumb / 2, kNitroCyan);
-    const UIControl::TexturePair replayFaces = facePair(e, "replayButton", kMenuW, kReplayH, 0.35f, kReplayPurple);
 
     // Counters and the pause button along the top.
     vl::GameObject* coins = counter(e, "CoinCounter", rig, {-6.55f, 4.3f, kHudZ});
@@ -461,8 +461,8 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
                                     "menuButton", "PLAY AGAIN", 0.45f);
     const Button overMenuButton = button(e, "mainmenu", gameOver, {2.2f, -1.9f, -kFaceLift}, kMenuW, kMenuH, menuFaces,
                                          "menuButton", "MAIN MENU", 0.45f);
-    const Button replay = button(e, "ReplayRun", gameOver, {0, -3.2f, -kFaceLift}, kMenuW, kReplayH, replayFaces,
-                                 "replayButton", "REPLAY", 0.4f);
+    const Button replay = button(e, "ReplayRun", gameOver, {0, -3.2f, -kFaceLift}, kMenuW, kReplayH, menuFaces,
+                                 "menuButton", "REPLAY", 0.4f);
     auto* score = gameOver->addComponent<EndScoreDisplayer>();
     score->coinsText = endCoins;
     score->distancetext = endDistance;
