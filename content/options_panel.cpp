@@ -122,7 +122,7 @@ vl::GameObject* buildOptionsPanel(vl::Engine& e, vl::GameObject* rig, vl::Camera
         options->captions[i] = rowButton(e, std::string(OptionsPanel::kOptionNames[i]), panel, {x, y, -kFaceLift}, w,
                                          kRowH, corner ? menuart::boardTexture(e, w, kRowH) : rowFace,
                                          corner ? "options/corner" : "options/row", 0.3f, &row);
-        if (OptionsPanel::steps(OptionsPanel::kOptionNames[i])) stepMarks(e, row, w);
+        if (!corner && OptionsPanel::steps(OptionsPanel::kOptionNames[i])) stepMarks(e, row, w);
     }
     vl::GameObject* close = nullptr;
     vl::GameObject* closeCaption = rowButton(e, std::string(OptionsPanel::kCloseName), panel, {0, -3.2f, -kFaceLift},
