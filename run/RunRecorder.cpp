@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/engine/render.h"
 #include "run/GamePlayController.h"
@@ -47,16 +48,20 @@ std::vector<uint8_t> saveCarried(RunState& s) {
     return out;
 }
 
-// False (nothing changed) when the bytes are not this build's layout.
+// False (nothing changed) when the bytes are not this build's layout. Flags are read as bytes,
+// so a foreign record's byte of 2 is a flag that is set, not a bool the compiler never made.
 bool loadCarried(RunState& s, const std::vector<uint8_t>& in) {
     if (in.size() != saveCarried(s).size()) return false;
     size_t at = 0;
     eachCarried(s, [&](auto& v) {
-        std::memcpy(&v, in.data() + at, sizeof v);
+        using T = std::remove_reference_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>) {
+            v = in[at] != 0;
+        } else {
+            std::memcpy(&v, in.data() + at, sizeof v);
+        }
         at += sizeof v;
     });
-    // Flags come back as flags whatever the bytes said.
-    s.isGameEnded = s.isGameEnded ? true : false;
     return true;
 }
 
