@@ -306,7 +306,9 @@ int main(int argc, char** argv) {
         window.pumpEvents(engine, 1.0f / 60);
         if (highway) pilot.drive(engine);
         burn();
-        if (pause && f == settle - 1) engine.input().setKey(vl::Key::P, true);
+        // A replay pauses with its own control (the mark says so); a run with P, as a player would.
+        if (pause && f == settle - 1 && !replayFile.empty()) vorland::ReplaySession::of(engine).paused = true;
+        if (pause && f == settle - 1 && replayFile.empty()) engine.input().setKey(vl::Key::P, true);
         engine.frame(frameTime());
         vorland::ReplayLoop::showMark(engine);
         if (pause && f == settle - 1) engine.input().setKey(vl::Key::P, false);

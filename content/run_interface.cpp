@@ -353,9 +353,9 @@ TiltTuto* buildTiltHint(vl::Engine& e, vl::GameObject* rig) {
 void buildReplayMark(vl::Engine& e, vl::GameObject* rig, vl::Camera* camera, const UIControl::TexturePair& faces) {
     vl::GameObject* mark = node(e, "ReplayMark", rig, {0, 0, kHudZ});
     vl::GameObject* title = node(e, "ReplayMarkBoard", mark, {0, 4.3f, 0});
-    board(e, *title, 4.6f, 1.0f);
+    board(e, *title, 5.2f, 1.0f);  // wide enough for "REPLAY  PAUSED", clear of the distance
     vl::GameObject* text = node(e, "ReplayMarkLabel", title, {0, 0, -kLabelLift});
-    label(*text, "REPLAY", 0.55f, Color{1.0f, 0.35f, 0.3f, 1});
+    label(*text, "REPLAY", 0.45f, Color{1.0f, 0.35f, 0.3f, 1});
     const std::pair<const char*, const char*> buttons[] = {
         {"ReplayPause", "PAUSE"}, {"ReplaySpeed", "2X"}, {"ReplaySave", "SAVE"}, {"ReplayLeave", "LEAVE"}};
     float x = -2.4f;
