@@ -160,7 +160,7 @@ test('the same script and seed give the same log lines as a desktop headless run
   }
 });
 
-test('a replay from a link plays the run to its crash frame and credits nothing; a bad one is refused in one line', async () => {
+test('a replay from a link plays the run to its crash frame and credits nothing, downloads as the same bytes; a bad one is refused in one line', async () => {
   const exe = process.env.VORLAND_EXE || path.join(root, 'build', 'vorland');
   if (!fs.existsSync(exe)) throw new Error('no desktop build at ' + exe + ' (set VORLAND_EXE)');
   // The desktop records a run started from the menu, as a player's is; the page plays it.
@@ -177,6 +177,15 @@ test('a replay from a link plays the run to its crash frame and credits nothing;
     check(!log.some((l) => l.includes('drifted')), 'the replay drifted: ' + log.join(' | '));
     check(!('TotalCoins' in dump.settings) && !('bestDistance' in dump.settings), 'the replay credited: ' + JSON.stringify(dump.settings));
     check(dump.objects.some((o) => o.path === 'UI/ReplayMark/ReplayMarkBoard/ReplayMarkLabel' && o.text === 'REPLAY'), 'no REPLAY mark');
+    // S while it plays: the replay comes down as a file, the same bytes as the link's.
+    const saving = await openPage(browser, base + '?fixed=1&replay=/test-run.vlreplay');
+    await waitFor(saving.page, () => window.vorland.frames > 30);
+    await saving.page.focus('canvas');  // the keys go to the canvas, as after a tap
+    await saving.page.keyboard.press('KeyS');
+    const saved = await waitFor(saving.page, () => window.vorland.download, { timeout: 20000 });
+    check(saved.name === 'vorland-run.vlreplay', 'downloaded as ' + saved.name);
+    check(Buffer.from(saved.bytes).equals(fs.readFileSync(record)), 'the download is not the replay');
+    await saving.page.close();
     const { page, seen } = await openPage(browser, base + '?fixed=1&replay=/test-bad.vlreplay');
     const state = await waitFor(page, () => ['done', 'failed'].includes(window.vorland.state) && window.vorland.state);
     check(state === 'failed', 'a cut replay was played: ' + state);
