@@ -94,6 +94,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
             if (!value(v)) return r;
             if (v.empty()) { r.error = "--dump needs a file"; return r; }
             o.dumpPath = v;
+        } else if (flag == "--record") {
+            if (!value(v)) return r;
+            if (v.empty()) { r.error = "--record needs a file"; return r; }
+            o.recordPath = v;
+        } else if (flag == "--replay") {
+            if (!value(v)) return r;
+            if (v.empty()) { r.error = "--replay needs a file"; return r; }
+            o.replayPath = v;
         } else {
             r.error = "unknown option '" + std::string(arg) + "'";
             return r;
@@ -113,6 +121,8 @@ std::string usageText() {
            "                    (default $XDG_DATA_HOME/vorland, else ~/.local/share/vorland)\n"
            "  --script FILE     play timed input from FILE (one JSON object per line)\n"
            "  --dump FILE       write a JSON state dump to FILE when the run stops\n"
+           "  --record FILE     write each run that ends on its crash to FILE (a replay)\n"
+           "  --replay FILE     play the replay in FILE (from --record, or saved in the game)\n"
            "  --test-scene      add the small automation test scene \"testScene\" as the first scene\n"
            "  --autopilot       let a simple driver steer the player car by tilt (demos, soaks, benchmarks)\n"
            "  --fullscreen      open the window full screen (F11 toggles)\n"

@@ -2,8 +2,8 @@
 // The command line of `vorland`.
 //
 //   vorland [--headless] [--scene NAME] [--frames N] [--seed N] [--data-dir DIR]
-//           [--script FILE] [--dump FILE] [--test-scene] [--autopilot] [--fullscreen] [--dev-keys]
-//           [--help]
+//           [--script FILE] [--dump FILE] [--record FILE] [--replay FILE] [--test-scene]
+//           [--autopilot] [--fullscreen] [--dev-keys] [--help]
 //
 // Each option with a value takes it as the next argument or after '=' ("--frames=600").
 // Parsing never touches the file system or the environment; defaultDataDir() reads the
@@ -30,6 +30,8 @@ struct CommandLine {
     std::optional<std::string> dataDir; // none: defaultDataDir()
     std::string scriptPath;             // empty: no script
     std::string dumpPath;               // empty: no dump at the end
+    std::string recordPath;             // empty: runs are not written to a file
+    std::string replayPath;             // empty: no replay to play
 };
 
 struct ParseResult {

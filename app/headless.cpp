@@ -7,9 +7,11 @@
 #include "app/dump.h"
 #include "app/network.h"
 #include "app/quit_signals.h"
+#include "app/replay.h"
 #include "app/scenes.h"
 #include "app/script.h"
 #include "platform/engine/engine.h"
+#include "state/ReplaySession.h"
 
 namespace vorland {
 
@@ -39,6 +41,17 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
         }
     }
 
+    // A replay is read and checked before the engine exists too: a refused one is one line.
+    std::optional<RunRecord> replay;
+    if (!options.replayPath.empty()) {
+        std::string error;
+        replay = readReplayFile(options.replayPath, error);
+        if (!replay) {
+            std::fprintf(err, "vorland: %s\n", error.c_str());
+            return 1;
+        }
+    }
+
     vl::EngineOptions eo;
     eo.seed = options.seed;
     eo.dataDir = dataDir;
@@ -49,6 +62,15 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
     // Automation and QA drive the developer keys too.
     engine->app().developerKeys = true;
     if (!startScenes(*engine, options, err)) return 2;
+    if (replay) {
+        const std::string level = replay->level;
+        if (!startReplay(*engine, std::move(*replay))) {
+            std::fprintf(err, "vorland: replay %s refused: its level '%s' is not a level of this game\n",
+                         shownName(options.replayPath).c_str(), shownName(level).c_str());
+            return 1;
+        }
+    }
+    ReplayLoop replays;
     Autopilot pilot;
     QuitSignals signals(engine->log());
     int signal = 0;
@@ -78,10 +100,19 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
         }
         if (quit) break;
         if (options.frames && frame >= *options.frames) break;
+        // A replay feeds its recorded frames, with their times, over any script input.
+        const bool fed = ReplayLoop::feeding(*engine);
+        const float dt = fed ? ReplayLoop::feed(*engine) : kFrameTime;
         // After the frame's script input, so the autopilot's tilt wins.
-        if (options.autopilot) pilot.drive(*engine);
-        engine->frame(kFrameTime);
+        if (options.autopilot && !fed) pilot.drive(*engine);
+        engine->frame(dt);
+        if (fed) ReplayLoop::showMark(*engine);
+        std::string recordError;
+        if (!replays.writeNewRecord(*engine, options.recordPath, recordError))
+            std::fprintf(err, "vorland: %s\n", recordError.c_str());
         if (engine->quitRequested()) break;
+        // A replay ends on its crash, as its run did, unless --frames asks for more.
+        if (!options.replayPath.empty() && !options.frames && !ReplayLoop::feeding(*engine)) break;
     }
 
     int status = signal != 0 ? 128 + signal : 0;

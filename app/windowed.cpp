@@ -5,6 +5,7 @@
 #include "app/autopilot.h"
 #include "app/network.h"
 #include "app/quit_signals.h"
+#include "app/replay.h"
 #include "app/run_seed.h"
 #include "app/scenes.h"
 #include "app/window_options.h"
@@ -18,6 +19,7 @@
 #include "platform/engine/render.h"
 #include "platform/store/settings.h"
 #include "state/GameOptions.h"
+#include "state/ReplaySession.h"
 
 namespace vorland {
 
@@ -43,8 +45,22 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     engine->setUrlOpener(std::make_unique<vl::DesktopUrlOpener>(engine->log()));
     connectAssetLoader(*engine, false);
 
+    std::optional<RunRecord> replay;
+    if (!options.replayPath.empty()) {
+        std::string error;
+        replay = readReplayFile(options.replayPath, error);
+        if (!replay) {
+            std::fprintf(err, "vorland: %s\n", error.c_str());
+            return 1;
+        }
+    }
     if (!startScenes(*engine, options, err)) return 2;
     engine->log().write(seedLogLine(eo.seed));
+    if (replay && !startReplay(*engine, std::move(*replay))) {
+        std::fprintf(err, "vorland: replay %s refused: its level is not a level of this game\n",
+                     shownName(options.replayPath).c_str());
+        return 1;
+    }
 
     vl::desktop::DesktopWindow window(engine->log());
     vl::desktop::WindowOptions wo;
@@ -75,6 +91,23 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     ShareService::install(*engine, std::make_unique<ClipboardShare>(
                                        *engine, [&window](const std::string& text) { return window.setClipboardText(text); }));
 
+    // A replay's SAVE: a file in the data folder, named like the screenshots.
+    ReplaySession::of(*engine).save = [&engine, &dataDir](const std::vector<uint8_t>& bytes) {
+        vl::Engine& e = *engine;
+        const int32_t n = e.settings().getInt("replayNumber", 0);
+        const std::string path = (dataDir.empty() ? std::string(".") : dataDir) + "/replay-" + std::to_string(n) + ".vlreplay";
+        std::string error;
+        if (!writeReplayFile(path, bytes, error)) {
+            e.log().write(error);
+            return false;
+        }
+        e.settings().setInt("replayNumber", n + 1);
+        e.log().write("replay saved to " + path + " (play it with vorland --replay " + path + ")");
+        return true;
+    };
+    ReplayLoop replays;
+    vl::Input live;  // the player's input while a replay feeds the game its own
+    bool liveFocus = true, wasFeeding = false;
     Autopilot pilot;
     WindowOptionsSync windowOptions;  // the player's fullscreen, frame cap and key ramp
     QuitSignals signals(engine->log());
@@ -88,12 +121,44 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
             engine->quit();
             break;
         }
-        const float dt = window.waitForNextFrame();
-        window.pumpEvents(*engine, dt);
-        if (options.autopilot) pilot.drive(*engine);
-        engine->frame(dt);
+        const float dt = quantizeFrameTime(window.waitForNextFrame());
+        const bool replaying = ReplayLoop::feeding(*engine);
+        if (replaying) {
+            // The window's events go to the replay's controls; the game reads the record.
+            std::swap(engine->input(), live);
+            const bool recordedFocus = engine->app().hasFocus;
+            engine->app().hasFocus = liveFocus;
+            window.pumpEvents(*engine, dt);
+            liveFocus = engine->app().hasFocus;
+            engine->app().hasFocus = recordedFocus;
+            std::swap(engine->input(), live);
+            live.beginFrame();
+            // A window that loses its focus pauses the replay, as it pauses a run.
+            if (!liveFocus) ReplaySession::of(*engine).paused = true;
+        } else {
+            if (wasFeeding) engine->input() = live;  // the record played out: the player's input again
+            window.pumpEvents(*engine, dt);
+            liveFocus = engine->app().hasFocus;
+        }
+        wasFeeding = replaying;
+        if (ReplaySession::of(*engine).playing && ReplayLoop::control(*engine, replaying ? live : engine->input()) &&
+            ReplayLoop::framesThisStep(*engine) == 0) {
+            renderer.redraw();  // paused: the mark's new state is drawn without a frame
+            renderer.drawFrame(*engine);
+            window.present();
+        }
+        if (options.autopilot && !replaying) pilot.drive(*engine);
+        const int steps = ReplayLoop::framesThisStep(*engine);
+        bool drawn = false;
+        for (int i = 0; i < steps; ++i) {
+            engine->frame(ReplayLoop::feeding(*engine) ? ReplayLoop::feed(*engine) : dt);
+            drawn = drawn || renderer.lastFrame().drawn;
+        }
+        if (replaying) ReplayLoop::showMark(*engine);
+        std::string recordError;
+        if (!replays.writeNewRecord(*engine, options.recordPath, recordError)) engine->log().write(recordError);
         windowOptions.apply(*engine, window);
-        if (engine->input().keyDown(vl::Key::F12)) {
+        if ((replaying ? live : engine->input()).keyDown(vl::Key::F12)) {
             // The back buffer holds a picture only in a frame that drew one.
             if (!renderer.lastFrame().drawn) {
                 renderer.redraw();
@@ -102,7 +167,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
             takeScreenshot(*engine, window, dataDir);
         }
         // A frame whose picture did not change was not drawn: the window keeps showing the last.
-        if (renderer.lastFrame().drawn) window.present();
+        if (steps > 0 && (drawn || renderer.lastFrame().drawn)) window.present();
         ++frames;
     }
     engine->shutdown();

@@ -33,6 +33,9 @@
 #include <sys/resource.h>
 
 #include "app/autopilot.h"
+#include "app/replay.h"
+#include "state/ReplaySession.h"
+#include "platform/store/settings.h"
 #include "hud/NitrousIndicator.h"
 #include "run/RunState.h"
 #include "content/scenes.h"
@@ -206,7 +209,7 @@ int main(int argc, char** argv) {
     int boxes = 400, frames = 600, width = 1280, height = 720, settle = 0;
     bool highway = false, paced = false, nitro = false, pause = false;
     int samples = 0;
-    std::string screenshot, scene;
+    std::string screenshot, scene, replayFile, ghostFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -220,10 +223,12 @@ int main(int argc, char** argv) {
         else if (a == "--paced") paced = true;
         else if (a == "--nitro") nitro = true;
         else if (a == "--pause") pause = true;
+        else if (a == "--replay" && hasValue) replayFile = argv[++i];
+        else if (a == "--ghost" && hasValue) ghostFile = argv[++i];
         else if (a == "--samples" && hasValue) samples = std::atoi(argv[++i]);
         else if (a == "--settle" && hasValue) settle = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause] [--replay FILE] [--ghost FILE]\n");
             return 2;
         }
     }
@@ -246,7 +251,29 @@ int main(int argc, char** argv) {
     const double rendererMs = msSince(start);
     vorland::Autopilot pilot;
     if (highway) scene = "highWayGameplay";
-    if (!scene.empty()) {
+    // A replay played with its mark, or a run of the level of a record with that record as its
+    // best run, so its ghost drives beside the autopilot.
+    std::optional<vorland::RunRecord> record;
+    for (const std::string* file : {&replayFile, &ghostFile}) {
+        if (file->empty()) continue;
+        std::string error;
+        record = vorland::readReplayFile(*file, error);
+        if (!record) {
+            std::fprintf(stderr, "window_bench: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!replayFile.empty()) {
+        vorland::registerGameScenes(engine);
+        vorland::startReplay(engine, *record);
+        scene = record->level;
+    } else if (!ghostFile.empty()) {
+        vorland::registerGameScenes(engine);
+        engine.settings().setBlob(vorland::bestRunKey(record->level), vorland::encodeRecord(*record), 0);
+        scene = record->level;
+        highway = true;  // the autopilot drives
+        engine.loadScene(scene);
+    } else if (!scene.empty()) {
         vorland::registerGameScenes(engine);
         if (!engine.loadScene(scene)) {
             std::fprintf(stderr, "window_bench: no scene named %s\n", scene.c_str());
@@ -256,7 +283,8 @@ int main(int argc, char** argv) {
         buildScene(engine, boxes);
     }
     window.pumpEvents(engine, 0);
-    engine.frame(1.0f / 60);
+    const auto frameTime = [&] { return vorland::ReplayLoop::feeding(engine) ? vorland::ReplayLoop::feed(engine) : 1.0f / 60; };
+    engine.frame(frameTime());
     // Reading the frame back waits until software GL has really drawn it.
     std::vector<uint8_t> firstFrame;
     window.readFrame(firstFrame);
@@ -278,8 +306,11 @@ int main(int argc, char** argv) {
         window.pumpEvents(engine, 1.0f / 60);
         if (highway) pilot.drive(engine);
         burn();
-        if (pause && f == settle - 1) engine.input().setKey(vl::Key::P, true);
-        engine.frame(1.0f / 60);
+        // A replay pauses with its own control (the mark says so); a run with P, as a player would.
+        if (pause && f == settle - 1 && !replayFile.empty()) vorland::ReplaySession::of(engine).paused = true;
+        if (pause && f == settle - 1 && replayFile.empty()) engine.input().setKey(vl::Key::P, true);
+        engine.frame(frameTime());
+        vorland::ReplayLoop::showMark(engine);
         if (pause && f == settle - 1) engine.input().setKey(vl::Key::P, false);
         if (renderer->lastFrame().drawn) window.present();
     }
@@ -299,7 +330,8 @@ int main(int argc, char** argv) {
         window.pumpEvents(engine, 1.0f / 60);
         if (highway) pilot.drive(engine);
         burn();
-        engine.frame(1.0f / 60);
+        engine.frame(frameTime());
+        vorland::ReplayLoop::showMark(engine);
         if (f == frames - 1 && !screenshot.empty()) {
             renderer->redraw();
             renderer->drawFrame(engine);

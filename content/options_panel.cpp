@@ -35,6 +35,7 @@ constexpr float kRowW = 5.8f, kRowH = 0.9f;
 constexpr float kColumnX = 3.05f;
 constexpr float kFirstRowY = 2.25f, kRowStep = 1.0f;
 constexpr float kCloseW = 3.6f, kCloseH = 0.9f;
+constexpr float kCornerW = 2.9f, kCornerX = -4.6f, kCornerY = -3.2f;
 
 // A flat rounded plate of one colour, lighter towards the top, as a cut-out texture.
 std::shared_ptr<vl::Texture> plate(const std::string& name, float w, float h, Color base) {
@@ -112,12 +113,16 @@ vl::GameObject* buildOptionsPanel(vl::Engine& e, vl::GameObject* rig, vl::Camera
     const auto rowFace = menuart::boardTexture(e, kRowW, kRowH);
     auto* options = panel->addComponent<OptionsPanel>();
     for (size_t i = 0; i < OptionsPanel::kOptionNames.size(); ++i) {
-        const float x = i < 5 ? -kColumnX : kColumnX;
-        const float y = kFirstRowY - kRowStep * static_cast<float>(i % 5);
+        // Two columns of five; the ghost's switch, shorter, in the bottom left corner beside BACK.
+        const bool corner = i == 10;
+        const float x = corner ? kCornerX : i < 5 ? -kColumnX : kColumnX;
+        const float y = corner ? kCornerY : kFirstRowY - kRowStep * static_cast<float>(i % 5);
+        const float w = corner ? kCornerW : kRowW;
         vl::GameObject* row = nullptr;
-        options->captions[i] = rowButton(e, std::string(OptionsPanel::kOptionNames[i]), panel, {x, y, -kFaceLift}, kRowW,
-                                         kRowH, rowFace, "options/row", 0.3f, &row);
-        if (OptionsPanel::steps(OptionsPanel::kOptionNames[i])) stepMarks(e, row, kRowW);
+        options->captions[i] = rowButton(e, std::string(OptionsPanel::kOptionNames[i]), panel, {x, y, -kFaceLift}, w,
+                                         kRowH, corner ? menuart::boardTexture(e, w, kRowH) : rowFace,
+                                         corner ? "options/corner" : "options/row", 0.3f, &row);
+        if (!corner && OptionsPanel::steps(OptionsPanel::kOptionNames[i])) stepMarks(e, row, w);
     }
     vl::GameObject* close = nullptr;
     vl::GameObject* closeCaption = rowButton(e, std::string(OptionsPanel::kCloseName), panel, {0, -3.2f, -kFaceLift},
@@ -169,8 +174,10 @@ void buildMenuFocus(vl::Engine& e, vl::GameObject* rig, vl::Camera* cam, const s
         focus->screens.emplace_back(s);
         // The options' rows: Left and Right step their values, Up and Down go down each column.
         if (const auto* options = s->getComponent<OptionsPanel>())
+            // The ghost's switch in the corner is not: Left and Right move between it and BACK.
             for (const vl::ObjectRef& caption : options->captions)
-                if (const vl::GameObject* c = caption.get(); c && c->parent()) focus->steppers.emplace_back(c->parent());
+                if (const vl::GameObject* c = caption.get(); c && c->parent() && c->parent()->name() != "OptGhost")
+                    focus->steppers.emplace_back(c->parent());
     }
     for (vl::GameObject* g : mainActions) focus->mainActions.emplace_back(g);
     for (vl::GameObject* g : titles) focus->titles.emplace_back(g);

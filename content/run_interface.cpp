@@ -22,6 +22,7 @@
 #include "hud/UIControl.h"
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
+#include "state/ReplaySession.h"
 
 namespace vorland::content {
 
@@ -51,6 +52,8 @@ constexpr Color kNitroCyan{0.05f, 0.68f, 0.95f, 1};
 constexpr float kMenuW = 4.0f, kMenuH = 1.25f;  // the general buttons share one face
 constexpr float kThumb = 2.4f;                  // brake and nitro
 constexpr float kPauseSize = 1.3f;
+constexpr float kReplayH = 0.95f;             // REPLAY, under the end-of-run screen's two buttons
+constexpr float kReplayControlW = 1.45f, kReplayControlH = 0.75f;  // the replay mark's buttons
 constexpr float kHintScale = 0.85f;       // the tilt hint's 7.8-unit board within the 7-unit pause panel
 constexpr float kRunOptionsScale = 0.9f;  // the options' 13 units within the brake's inner edge
 
@@ -343,6 +346,33 @@ TiltTuto* buildTiltHint(vl::Engine& e, vl::GameObject* rig) {
     return tilt;
 }
 
+// The replay's mark along the top: "REPLAY" (with PAUSED or 2X), its PAUSE, 2X, SAVE and LEAVE buttons
+// and a line for a drift from the record. Drawn only; the loop around the engine reads the
+// player's input for them (app/replay.h), so they have no colliders and the run's physics is the
+// recorded run's.
+void buildReplayMark(vl::Engine& e, vl::GameObject* rig, vl::Camera* camera, const UIControl::TexturePair& faces) {
+    vl::GameObject* mark = node(e, "ReplayMark", rig, {0, 0, kHudZ});
+    vl::GameObject* title = node(e, "ReplayMarkBoard", mark, {0, 4.3f, 0});
+    board(e, *title, 5.2f, 1.0f);  // wide enough for "REPLAY  PAUSED", clear of the distance
+    vl::GameObject* text = node(e, "ReplayMarkLabel", title, {0, 0, -kLabelLift});
+    label(*text, "REPLAY", 0.45f, Color{1.0f, 0.35f, 0.3f, 1});
+    const std::pair<const char*, const char*> buttons[] = {
+        {"ReplayPause", "PAUSE"}, {"ReplaySpeed", "2X"}, {"ReplaySave", "SAVE"}, {"ReplayLeave", "LEAVE"}};
+    float x = -2.4f;
+    for (const auto& [name, caption] : buttons) {
+        vl::GameObject* g = node(e, name, mark, {x, 3.3f, 0});
+        drawQuad(e, *g, kReplayControlW, kReplayControlH, "face/replayControl", faces[0], 3001);
+        vl::GameObject* l = node(e, std::string(name) + "Label", g, {0, 0, -kLabelLift});
+        label(*l, caption, 0.32f, kWhite);
+        x += 1.6f;
+    }
+    vl::GameObject* drift = node(e, "ReplayDrift", mark, {0, 2.55f, -kLabelLift});
+    label(*drift, "", 0.36f, Color{1.0f, 0.55f, 0.2f, 1});
+    // Once the record has played out, the loop brings the mark in front of the end-of-run board,
+    // so SAVE and LEAVE stay seen (app/replay.cpp).
+    anchorToView(*mark, camera, {0, 1});
+}
+
 }  // namespace
 
 void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
@@ -415,7 +445,8 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
 
     // The game-over panel, with the end-of-run screen.
     vl::GameObject* gameOver = node(e, "GameOver", rig, {0, 0.1f, kGameOverZ});
-    board(e, *gameOver, 9.0f, 6.6f);
+    // Taller than its rows need at the top, for REPLAY under the two buttons.
+    board(e, *gameOver, 9.0f, 7.7f);
     vl::GameObject* title = node(e, "GameOverTitle", gameOver, {0, 2.5f, -kLabelLift});
     label(*title, "GAME OVER", 0.9f, {1.0f, 0.4f, 0.2f, 1});
     vl::GameObject* coinsLabel = node(e, "CoinsLabel", gameOver, {-1.9f, 1.15f, -kLabelLift});
@@ -430,12 +461,15 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
                                     "menuButton", "PLAY AGAIN", 0.45f);
     const Button overMenuButton = button(e, "mainmenu", gameOver, {2.2f, -1.9f, -kFaceLift}, kMenuW, kMenuH, menuFaces,
                                          "menuButton", "MAIN MENU", 0.45f);
+    const Button replay = button(e, "ReplayRun", gameOver, {0, -3.2f, -kFaceLift}, kMenuW, kReplayH, menuFaces,
+                                 "menuButton", "REPLAY", 0.4f);
     auto* score = gameOver->addComponent<EndScoreDisplayer>();
     score->coinsText = endCoins;
     score->distancetext = endDistance;
     score->coins = 0;
     score->playAgainButton = playAgain.object;
     score->mainMenuButton = overMenuButton.object;
+    score->replayButton = replay.object;
     score->originalPositions.assign(2, Vec3(0, 0, 0));
     // The personal best, one line under the distance.
     vl::GameObject* best = node(e, "BestDistanceText", gameOver, {0, -0.9f, -kLabelLift});
@@ -460,7 +494,8 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
     controls->pauseButtonRenderer = pause.face;
     controls->brakeRenderer = brake.face;
     controls->nitrousButtonRenderer = nitro.face;
-    controls->buttonRenders = {playAgain.face, overMenuButton.face, share.face, resume.face, pauseMenuButton.face};
+    controls->buttonRenders = {playAgain.face, overMenuButton.face, share.face, resume.face, pauseMenuButton.face,
+                               replay.face};
     out.controls = controls;
 
     // The options panel, opened from the pause panel's fourth button, and the keyboard focus over
@@ -471,6 +506,11 @@ void buildRunInterface(vl::Engine& e, RunInterfaceRefs& out) {
     addOptionsButton(e, pausePanel, {0, -2.5f, -kFaceLift}, kMenuW, kMenuH, out.camera, options, menuFaces[0],
                      "menuButton");
     buildMenuFocus(e, rig, out.camera, {pausePanel, gameOver, options}, true);
+
+    // Only a replay's run shows the mark: the player's own runs have none of its objects.
+    if (ReplaySession::of(e).starting)
+        buildReplayMark(e, rig, out.camera,
+                        facePair(e, "replayControl", kReplayControlW, kReplayControlH, 0.3f, kPauseGrey));
 }
 
 }  // namespace vorland::content

@@ -12,6 +12,7 @@
 #include "platform/engine/audio.h"
 #include "platform/engine/render.h"
 #include "run/GamePlayController.h"
+#include "run/RunRecorder.h"
 #include "run/carCamera.h"
 #include "state/SoundController.h"
 
@@ -28,6 +29,9 @@ constexpr float kCameraPitch = 9;  // degrees down, so the road and the traffic 
 
 SoundController* buildSound(vl::Engine& e) {
     vl::GameObject* root = e.createObject("SoundController");
+    // The recorder before all: it notes (or, in a replay, puts back) the clock and the random
+    // state before anything of the scene wakes.
+    root->addComponent<RunRecorder>();
     root->addComponent<vl::AudioSource>();  // the first source: coins play here
     auto* sc = root->addComponent<SoundController>();
     sc->Slider = clip(e, "slider");

@@ -73,6 +73,7 @@ bool OptionsPanel::change(std::string_view name, bool forward) {
         o.setKeyRamp(stepped(v.keyRamp, GameOptions::kKeyRampMin, GameOptions::kKeyRampMax, GameOptions::kKeyRampStep,
                              forward));
     else if (name == "OptShowFps") o.setShowFps(!v.showFps);
+    else if (name == "OptGhost") o.setGhost(!v.ghost);
     else return false;
     refresh();
     return true;
@@ -91,6 +92,7 @@ std::string OptionsPanel::caption(size_t i) const {
     case 7: return "CALIBRATE (NOW " + decimal(static_cast<float>(v.calibration) / 1000.0f, "%+.2f") + ")";
     case 8: return "KEY TILT SPEED: " + decimal(static_cast<float>(v.keyRamp) / 10.0f, "%.0f") + "/S";
     case 9: return "SHOW FRAME RATE: " + onOff(v.showFps);
+    case 10: return "GHOST: " + onOff(v.ghost);
     default: return {};
     }
 }

@@ -11,6 +11,7 @@
 //   "OptMusic"       background sound on / off       "OptCalibrate"    the tilt now is straight
 //   "OptFullscreen"  fullscreen on / off             "OptKeyRamp"      key tilt speed 1 .. 6 /s, +1
 //   "OptFrameCap"    frame cap 60 -> 30 -> none      "OptShowFps"      frame rate shown or not
+//   "OptGhost"       the level's best run drawn as a ghost in a run, or not
 //   "OptionsClose"   back to the panel it came from
 // A release over the left third of an option with a value (under its "<") steps it back, one over
 // the rest steps it on (the keyboard's Left and Right press at those ends, MenuFocus.h); on and off
@@ -33,15 +34,15 @@ namespace vorland {
 
 class OptionsPanel : public vl::Behaviour<OptionsPanel> {
 public:
-    static constexpr std::array<std::string_view, 10> kOptionNames = {
+    static constexpr std::array<std::string_view, 11> kOptionNames = {
         "OptSfx", "OptSfxVolume", "OptMusic", "OptFullscreen", "OptFrameCap",
-        "OptSensitivity", "OptInvert", "OptCalibrate", "OptKeyRamp", "OptShowFps"};
+        "OptSensitivity", "OptInvert", "OptCalibrate", "OptKeyRamp", "OptShowFps", "OptGhost"};
     static constexpr std::string_view kCloseName = "OptionsClose";
 
     // Scene data.
     vl::CompRef<vl::Camera> uiCamera;
     vl::ObjectRef returnPanel;  // the panel to go back to; set by the opener
-    std::array<vl::ObjectRef, 10> captions;  // the label objects of kOptionNames, in order
+    std::array<vl::ObjectRef, 11> captions;  // the label objects of kOptionNames, in order
     bool clickOnPress = true;
     vl::RaycastHit hit;
 

@@ -6,6 +6,7 @@
 #include "platform/engine/tween.h"
 #include "run/RunState.h"
 #include "services/AdsManager.h"
+#include "state/ReplaySession.h"
 #include "state/SoundController.h"
 #include "state/TotalCoins.h"
 
@@ -43,6 +44,7 @@ void EndScoreDisplayer::onEnable() {
         originalPositions[1] = b->transform().localPosition();
         b->transform().translate(vl::Vec3(-40, 0, 0), vl::Space::Self);
     }
+    if (vl::GameObject* b = replayButton.get()) b->setActive(false);
     vl::setShownText(coinsText, "0");
     vl::setShownText(distancetext, "0");
 
@@ -62,9 +64,10 @@ void EndScoreDisplayer::onEnable() {
     }
 
     // The wallet first of all that lasts: on disk now, whatever happens to the run later.
+    // A replay credits nothing: its coins were the run's, credited when it was played.
     if (!credited_) {
         credited_ = true;
-        creditRunCoins(e, run.collectedCoinsCounts);
+        if (!ReplaySession::of(e).playing) creditRunCoins(e, run.collectedCoinsCounts);
     }
 
     if (SoundController* s = sound(e)) {
@@ -115,6 +118,9 @@ void EndScoreDisplayer::showButtons() {
     if (vl::GameObject* b = playAgainButton.get()) e.tweens().moveTo(*b, originalPositions[0], slide);
     slide.delay = 0.6f;
     if (vl::GameObject* b = mainMenuButton.get()) e.tweens().moveTo(*b, originalPositions[1], slide);
+    // REPLAY, once there is a record to play: this run's, or the replay's own.
+    const ReplaySession& replays = ReplaySession::of(e);
+    if (vl::GameObject* b = replayButton.get()) b->setActive(replays.playing || replays.lastRun.has_value());
 }
 
 void EndScoreDisplayer::visitRefs(vl::RefVisitor& v) {
@@ -122,6 +128,7 @@ void EndScoreDisplayer::visitRefs(vl::RefVisitor& v) {
     v(distancetext);
     v(playAgainButton);
     v(mainMenuButton);
+    v(replayButton);
 }
 
 }  // namespace vorland

@@ -15,7 +15,8 @@
 // The credit (creditRunCoins, state/TotalCoins.h) is a read-modify-write of the stored
 // "TotalCoins" (saturating at the 32-bit limits), done on enable, so the coins are on disk before
 // the next frame whatever happens later. It is made once per component: showing the panel again
-// in the same run does not credit twice.
+// in the same run does not credit twice. A replay (state/ReplaySession.h) credits nothing.
+// "ReplayRun" (REPLAY) is hidden on enable and shown at 3.2 when there is a record to play.
 // Rounding is half to even; numbers are plain decimal.
 
 #include <vector>
@@ -32,6 +33,7 @@ public:
     float coins = 0;             // start of the coin count-up
     vl::ObjectRef playAgainButton;
     vl::ObjectRef mainMenuButton;
+    vl::ObjectRef replayButton;  // REPLAY: hidden until the buttons show, and when there is no record
     std::vector<vl::Vec3> originalPositions{2};  // laid-out local positions; at least 2 entries
 
     static void registerMethods(vl::Methods<EndScoreDisplayer>& m);

@@ -6,6 +6,7 @@
 #include "platform/engine/shown_text.h"
 #include "platform/store/settings.h"
 #include "run/RunState.h"
+#include "state/ReplaySession.h"
 
 namespace vorland {
 
@@ -23,7 +24,8 @@ void PersonalBest::onEnable() {
         hadBest_ = e.settings().hasKey(key);
         previous_ = e.settings().getInt(key, 0);
         distance_ = RunState::of(e).distanceTravelled;
-        newBest_ = distance_ > previous_;
+        // A replay's distance was the run's: it is no new best.
+        newBest_ = distance_ > previous_ && !ReplaySession::of(e).playing;
         if (newBest_) e.settings().setInt(key, distance_);
     }
     vl::setShownText(bestText, hadBest_ ? "BEST: " + std::to_string(previous_) + "m" : "");

@@ -1,6 +1,7 @@
 #include "hud/TiltTuto.h"
 #include "platform/engine/tween.h"
 #include "platform/store/settings.h"
+#include "state/ReplaySession.h"
 
 #include <cstdint>
 
@@ -15,8 +16,8 @@ void TiltTuto::onEnable() {
         e.destroy(&gameObject());
     } else {
         transform().setLocalScale(vl::Vec3(1, 1, 1));
-        // At most 2 here, so the count cannot overflow.
-        store.setInt(kKey, store.getInt(kKey, 0) + 1);
+        // At most 2 here, so the count cannot overflow. A replay is not a run the hint counts.
+        if (!ReplaySession::of(e).playing) store.setInt(kKey, store.getInt(kKey, 0) + 1);
     }
 
     vl::GameObject* d = description.get();

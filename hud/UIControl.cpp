@@ -9,6 +9,7 @@
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
 #include "run/RunState.h"
+#include "state/ReplaySession.h"
 #include "state/SoundController.h"
 
 namespace vorland {
@@ -151,6 +152,8 @@ void UIControl::downState(vl::Vec3 a) {
         showFace(buttonRenders[2], buttonTex, 1);
     } else if (name == "resume") {
         showFace(buttonRenders[3], buttonTex, 1);
+    } else if (name == "ReplayRun") {
+        showFace(buttonRenders[5], buttonTex, 1);
     }
 }
 
@@ -175,6 +178,8 @@ void UIControl::upState(vl::Vec3 a) {
         } else if (name == "NitrousButton") {
             if (NitrousIndicator* gauge = NitrousIndicator::instance(e)) gauge->isNitrousOn = false;
             RunState::of(e).isDoubleSpeed = 1.0f;
+        } else if (name == "ReplayRun") {
+            replayRun();
         }
     }
     resetButtonRenders();
@@ -216,6 +221,14 @@ void UIControl::resume() {
     setShown(coinIngameCointainer, true);
     setShown(distanceInGameContainer, true);
     setShown(NitrousUiParent, true);
+}
+
+void UIControl::replayRun() {
+    vl::Engine& e = engine();
+    const ReplaySession& s = ReplaySession::of(e);
+    std::optional<RunRecord> run = s.playing ? std::optional<RunRecord>(s.record) : s.lastRun;
+    if (!run) return;
+    if (startReplay(e, std::move(*run))) e.time().timeScale = 1;
 }
 
 void UIControl::leaveRun(std::string_view scene) {

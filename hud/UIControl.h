@@ -20,12 +20,14 @@
 // burn when the amount is above 1; "BrakeButton" holds the brake; the other buttons show face 1.
 // Release: first faces 0 on the pause, nitro and brake buttons and the brake let go, then the
 // action of the name hit ("PlayAgain", "mainmenu", "fShare", "resume", "pauseIngame",
-// "NitrousButton"), then face 0 on every entry of buttonRenders.
+// "NitrousButton", "ReplayRun"), then face 0 on every entry of buttonRenders.
 // On gameEnded: the pause panel, both counters, the nitro group and the pause button are hidden.
 //
 // Our choices beyond that rule:
 // - "fShare" writes "fb share post" and then shares as the main menu's share does (the game's
 //   text and its store link, through ShareService).
+// - "ReplayRun" (the end-of-run screen's REPLAY) plays the run just ended again from its record
+//   (state/ReplaySession.h), or, at the end of a replay, that replay once more.
 // - Leaving the run ("PlayAgain" or "mainmenu") sets the time scale back to 1 when the load is
 //   accepted, so a run left from the pause panel does not freeze every timer of the next scene.
 // - Losing the window's focus (ApplicationState::hasFocus turning false, which is also how the
@@ -73,7 +75,7 @@ public:
     vl::CompRef<vl::Drawable> brakeRenderer;
     vl::CompRef<vl::Drawable> nitrousButtonRenderer;
     // 0 "PlayAgain", 1 "mainmenu", 2 "fShare", 3 "resume", 4 "mainmenu" (the pause panel's)
-    std::array<vl::CompRef<vl::Drawable>, 5> buttonRenders;
+    std::array<vl::CompRef<vl::Drawable>, 6> buttonRenders;  // play again, menu, share, resume, pause menu, replay
 
     // The last ray hit; its pointers are valid only inside the handler that cast the ray.
     vl::RaycastHit hit;
@@ -98,6 +100,8 @@ private:
     void togglePause();
     void resume();
     void leaveRun(std::string_view scene);
+    // Plays the run just ended (or the replay just ended) again.
+    void replayRun();
     void clickSound();
 
     bool hadFocus_ = true;

@@ -15,7 +15,7 @@ root="$PWD"
 seconds="${1:-5}"
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(reply_reader icon_decode)
+[[ ${#targets[@]} -gt 0 ]] || targets=(reply_reader icon_decode run_record)
 
 out="${FUZZ_BUILD_DIR:-build-fuzz}"
 mkdir -p "$out"
@@ -35,6 +35,7 @@ for t in "${targets[@]}"; do
   case "$t" in
     reply_reader) build reply_reader services/MoreAppsData.cpp platform/net/json_reader.cpp ;;
     icon_decode) LIBS="-lstb -lz" build icon_decode platform/net/image_decode.cpp ;;
+    run_record) build run_record state/RunRecord.cpp ;;
     *) echo "fuzz.sh: unknown target '$t'" >&2; exit 2 ;;
   esac
 done
@@ -45,6 +46,7 @@ for t in "${targets[@]}"; do
   case "$t" in
     reply_reader) max_len=1048576; timeout=10 ;;
     icon_decode) max_len=2097152; timeout=3 ;;
+    run_record) max_len=65536; timeout=3 ;;
   esac
   echo "fuzz.sh: running $t for ${seconds}s"
   (cd "$out" && "./$t" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 -timeout="$timeout" \

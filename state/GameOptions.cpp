@@ -57,12 +57,13 @@ void GameOptions::load(vl::Engine& e) {
     if (!validCap(cap)) repaired = true;
     v_.frameCap = validCap(cap) ? cap : d.frameCap;
     v_.showFps = flag("showFps", d.showFps);
+    v_.ghost = flag("ghost", d.ghost);
     if (repaired) e.log().write("options: a stored option was out of range; using the nearest allowed value");
     if (v_.showFps && showFrameRate_) showFrameRate_(e, true);
 }
 
 void GameOptions::store(std::string_view key, int value) {
-    if (engine_) engine_->settings().setInt(keyOf(key), value);
+    if (engine_ && !replaying_) engine_->settings().setInt(keyOf(key), value);
 }
 
 void GameOptions::setSfx(bool on) {
@@ -123,6 +124,32 @@ void GameOptions::setShowFps(bool on) {
     v_.showFps = on;
     store("showFps", on ? 1 : 0);
     if (engine_ && showFrameRate_) showFrameRate_(*engine_, on);
+}
+
+void GameOptions::setGhost(bool on) {
+    v_.ghost = on;
+    store("ghost", on ? 1 : 0);
+}
+
+void GameOptions::beginReplay(int sensitivity, bool invert, int calibration, int keyRamp) {
+    if (!replaying_) beforeReplay_ = v_;
+    replaying_ = true;
+    // The record's values as they were, even outside the panel's steps: they made the run.
+    v_.sensitivity = sensitivity;
+    v_.invert = invert;
+    v_.calibration = calibration;
+    v_.keyRamp = keyRamp;
+    windowChanged();
+}
+
+void GameOptions::endReplay() {
+    if (!replaying_) return;
+    replaying_ = false;
+    const bool fps = v_.showFps;
+    v_ = beforeReplay_;
+    windowChanged();
+    soundChanged();
+    if (engine_ && showFrameRate_ && fps != v_.showFps) showFrameRate_(*engine_, v_.showFps);
 }
 
 float GameOptions::steering(float x) const {

@@ -15,8 +15,13 @@
 //   "options.fullscreen"   1 fullscreen, 0 windowed (default)
 //   "options.frameCap"     60 (default), 30, or 0 for none (the display's own rate)
 //   "options.showFps"      1 shows the frame rate in the top-left corner, 0 not (default)
+//   "options.ghost"        1 the level's best run drives beside the car as a ghost (default), 0 not
 // A stored value outside its range (an old or edited save) is clamped into it on load, or falls
 // back to the default for the on/off and frame-cap keys, with one log line.
+//
+// While a replay plays (beginReplay), the driving options are the record's and no change is
+// stored: the options panel still works in the replay, in memory, and endReplay puts back what the
+// player had, as if the replay had never been.
 //
 // Steering: the tilt the car reads is (x - calibration) * sensitivity, negated when inverted, x
 // being the accelerometer's x. With the defaults it is x itself, unchanged.
@@ -54,6 +59,7 @@ struct GameOptionsValues {
     bool fullscreen = false;
     int frameCap = 60;
     bool showFps = false;
+    bool ghost = true;
 };
 
 class GameOptions {
@@ -87,6 +93,12 @@ public:
     // 60, 30 or 0 (none); anything else counts as 60.
     void setFrameCap(int fps);
     void setShowFps(bool on);
+    void setGhost(bool on);
+
+    // A replay's driving options in force, nothing stored, until endReplay.
+    void beginReplay(int sensitivity, bool invert, int calibration, int keyRamp);
+    void endReplay();
+    bool replaying() const { return replaying_; }
 
     // The tilt the car steers with, for the accelerometer's x.
     float steering(float accelerometerX) const;
@@ -109,6 +121,8 @@ private:
     vl::Engine* engine_ = nullptr;
     FrameRateShow showFrameRate_ = nullptr;
     GameOptionsValues v_;
+    GameOptionsValues beforeReplay_;
+    bool replaying_ = false;
     uint32_t windowRevision_ = 0;
 };
 

@@ -3,13 +3,15 @@
 // the data folder on IndexedDB and the browser's fetch.
 //
 // The page's address gives the command line (web_pre.js): ?seed=N, ?frames=N, ?scene=NAME,
-// ?autopilot=1, ?script=URL (the headless runner's JSON-lines input), ?dump=1 (the end-of-run
-// dump in window.vorland.dump). With ?fixed=1 every frame is 1/60 s of game time, whatever the
+// ?autopilot=1, ?script=URL (the headless runner's JSON-lines input), ?replay=URL (a replay file
+// to play, as --replay), ?dump=1 (the end-of-run dump in window.vorland.dump). With ?fixed=1 every frame is 1/60 s of game time, whatever the
 // display's rate, the catalogue stays offline unless ?moreapps=URL names one, and decoded icons
 // arrive at fixed frames, as in a headless run: the same script and seed give the same log as
 // `vorland --headless` (the log is window.vorland.log and the console). Each frame n: the window's
 // input, then the script entries of frame n (a "quit" stops before frame n runs), then, unless
-// ?frames is reached, Engine::frame; the run stops when the game asks to quit.
+// ?frames is reached, Engine::frame; the run stops when the game asks to quit. While a replay feeds
+// its frames the window's input goes to the replay's controls (app/replay.h), and its SAVE
+// downloads the replay.
 //
 // When the player leaves the page (web_page.h's away handler) a running run pauses, the data folder
 // is copied to IndexedDB at once and the sound goes silent; coming back shows the pause panel.
@@ -20,12 +22,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/autopilot.h"
 #include "app/command_line.h"
 #include "app/dump.h"
+#include "app/replay.h"
 #include "app/run_seed.h"
 #include "app/scenes.h"
 #include "app/script.h"
@@ -41,6 +45,7 @@
 #include "platform/engine/render.h"
 #include "platform/net/asset_loader.h"
 #include "services/MoreApps.h"
+#include "state/ReplaySession.h"
 
 namespace vorland {
 
@@ -88,13 +93,31 @@ public:
             return;
         }
         if (!fixed_) engine_->log().write(seedLogLine(eo.seed));
+        if (!options_.replayPath.empty()) {
+            std::string error;
+            std::optional<RunRecord> replay = readReplayFile(options_.replayPath, error);
+            if (!replay) {
+                std::fprintf(stderr, "vorland: %s\n", error.c_str());
+                vl::web::stopped("failed", "This replay cannot be played: " + error);
+                return;
+            }
+            if (!startReplay(*engine_, std::move(*replay))) {
+                vl::web::stopped("failed", "This replay is of a level this game does not have.");
+                return;
+            }
+        }
+        ReplaySession::of(*engine_).save = [](const std::vector<uint8_t>& bytes) {
+            return vl::web::download("vorland-run.vlreplay", bytes);
+        };
 
         window_ = std::make_unique<vl::web::WebWindow>(engine_->log());
         if (!window_->open()) {
             vl::web::stopped("failed", "This browser cannot show the game: it gives no WebGL 2 context.");
             return;
         }
-        engine_->renderer().setBackend(vl::gl::makeGlRenderer(*window_, engine_->log()));
+        auto gl = vl::gl::makeGlRenderer(*window_, engine_->log());
+        gl_ = gl.get();
+        engine_->renderer().setBackend(std::move(gl));
         engine_->audio().setBackend(vl::desktop::makeSdlAudio(engine_->log()));
         ShareService::install(*engine_, std::make_unique<ClipboardShare>(*engine_, vl::web::writeClipboard));
 
@@ -130,10 +153,28 @@ private:
     // One browser frame; false ends the loop.
     bool frame(float dt) {
         if (!engine_) return false;
-        if (fixed_) dt = kFixedFrameTime;
-        else if (back_) dt = 0;
+        // The first frame back on the page adds no game time.
+        dt = fixed_ ? kFixedFrameTime : back_ ? 0.0f : quantizeFrameTime(dt);
         back_ = false;
-        window_->pumpEvents(*engine_, dt);
+        const bool replaying = ReplayLoop::feeding(*engine_);
+        if (replaying) {
+            // The page's input goes to the replay's controls; the game reads the record.
+            std::swap(engine_->input(), live_);
+            const bool recordedFocus = engine_->app().hasFocus;
+            window_->pumpEvents(*engine_, dt);
+            engine_->app().hasFocus = recordedFocus;
+            std::swap(engine_->input(), live_);
+            live_.beginFrame();
+        } else {
+            if (wasFeeding_) engine_->input() = live_;
+            window_->pumpEvents(*engine_, dt);
+        }
+        wasFeeding_ = replaying;
+        if (ReplaySession::of(*engine_).playing && ReplayLoop::control(*engine_, replaying ? live_ : engine_->input()) &&
+            ReplayLoop::framesThisStep(*engine_) == 0) {
+            gl_->redraw();  // paused: the mark's new state is drawn without a frame
+            gl_->drawFrame(*engine_);
+        }
         bool quit = false;
         const auto& events = script_.events;
         for (; next_ < events.size() && events[next_].frame == frame_ && !quit; ++next_) {
@@ -149,8 +190,11 @@ private:
             }
         }
         if (quit || (options_.frames && frame_ >= *options_.frames)) return end();
-        if (options_.autopilot) pilot_.drive(*engine_);
-        engine_->frame(dt);
+        if (options_.autopilot && !replaying) pilot_.drive(*engine_);
+        // Paused, a replay runs no frame (the picture stays); at 2x it runs two.
+        for (int i = ReplayLoop::framesThisStep(*engine_); i > 0; --i)
+            engine_->frame(ReplayLoop::feeding(*engine_) ? ReplayLoop::feed(*engine_) : dt);
+        if (replaying) ReplayLoop::showMark(*engine_);
         storage_->tick();
         vl::web::countFrame();
         ++frame_;
@@ -197,6 +241,9 @@ private:
     Autopilot pilot_;
     bool away_ = false;
     bool back_ = false;
+    vl::gl::GlRenderer* gl_ = nullptr;
+    vl::Input live_;  // the page's input while a replay feeds the game its own
+    bool wasFeeding_ = false;
 };
 
 }  // namespace

@@ -114,6 +114,10 @@ public:
     // destroyed. Runs once; the destructor calls it if nobody did.
     void shutdown();
     bool isShutDown() const { return shutDown_; }
+    // The game time not yet taken by a fixed step (under fixedDeltaTime). A replay puts it back
+    // with the game clock, so its fixed steps fall in the same frames as the run's did.
+    double fixedStepCarry() const { return fixedAccumulator_; }
+    void setFixedStepCarry(double carry) { fixedAccumulator_ = carry; }
 
     // --- objects ----------------------------------------------------------------------------
     // A new object in the current scene (under parent, if given).

@@ -384,6 +384,10 @@ TEST(MenuFocusKeys, OptionsStepBothWaysByKeysAndByTheLeftThird) {
         {vl::Key::Down, "OptShowFps", "OptShowFps", "SHOW FRAME RATE: OFF"},
         {vl::Key::Down, "OptionsClose", "OptShowFps", "SHOW FRAME RATE: OFF"},
         {vl::Key::Right, "OptShowFps", "OptShowFps", "SHOW FRAME RATE: OFF"},  // BACK moves, it does not close
+        {vl::Key::Down, "OptionsClose", "OptShowFps", "SHOW FRAME RATE: OFF"},
+        {vl::Key::Left, "OptGhost", "OptGhost", "GHOST: ON"},  // the corner beside BACK
+        {vl::Key::Return, "OptGhost", "OptGhost", "GHOST: OFF"},
+        {vl::Key::Right, "OptFrameCap", "OptGhost", "GHOST: OFF"},  // not a stepper: Right moves
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(std::string(vl::keyName(st.key)) + " -> " + st.focus + ", " + st.caption);

@@ -160,6 +160,44 @@ test('the same script and seed give the same log lines as a desktop headless run
   }
 });
 
+test('a replay from a link plays the run to its crash frame and credits nothing, downloads as the same bytes; a bad one is refused in one line', async () => {
+  const exe = process.env.VORLAND_EXE || path.join(root, 'build', 'vorland');
+  if (!fs.existsSync(exe)) throw new Error('no desktop build at ' + exe + ' (set VORLAND_EXE)');
+  // The desktop records a run started from the menu, as a player's is; the page plays it.
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'vorland-desktop-'));
+  const record = path.join(buildDir, 'test-run.vlreplay');
+  execFileSync(exe, ['--headless', '--seed', '0', '--frames', '2400', '--data-dir', data, '--script',
+                     path.join(root, 'tests/web/scripts/menu_to_crash.jsonl'), '--record', record], { encoding: 'utf8' });
+  fs.rmSync(data, { recursive: true, force: true });
+  fs.writeFileSync(path.join(buildDir, 'test-bad.vlreplay'), fs.readFileSync(record).subarray(0, 40));
+  const { browser } = await launch({ uncapped: true });
+  try {
+    const { log, dump } = await automated(browser, 'fixed=1&replay=/test-run.vlreplay&frames=700&dump=1');
+    check(log.some((l) => /^replay: the crash came at frame \d+, as recorded$/.test(l)), 'no crash as recorded: ' + log.join(' | '));
+    check(!log.some((l) => l.includes('drifted')), 'the replay drifted: ' + log.join(' | '));
+    check(!('TotalCoins' in dump.settings) && !('bestDistance' in dump.settings), 'the replay credited: ' + JSON.stringify(dump.settings));
+    check(dump.objects.some((o) => o.path === 'UI/ReplayMark/ReplayMarkBoard/ReplayMarkLabel' && o.text === 'REPLAY'), 'no REPLAY mark');
+    // S while it plays: the replay comes down as a file, the same bytes as the link's.
+    const saving = await openPage(browser, base + '?fixed=1&replay=/test-run.vlreplay');
+    await waitFor(saving.page, () => window.vorland.frames > 30);
+    await saving.page.focus('canvas');  // the keys go to the canvas, as after a tap
+    await saving.page.keyboard.press('KeyS');
+    const saved = await waitFor(saving.page, () => window.vorland.download, { timeout: 20000 });
+    check(saved.name === 'vorland-run.vlreplay', 'downloaded as ' + saved.name);
+    check(Buffer.from(saved.bytes).equals(fs.readFileSync(record)), 'the download is not the replay');
+    await saving.page.close();
+    const { page, seen } = await openPage(browser, base + '?fixed=1&replay=/test-bad.vlreplay');
+    const state = await waitFor(page, () => ['done', 'failed'].includes(window.vorland.state) && window.vorland.state);
+    check(state === 'failed', 'a cut replay was played: ' + state);
+    const refused = seen.console.filter((l) => l.includes('refused'));
+    check(refused.length === 1 && refused[0].includes('replay /automation/replay.vlreplay refused: '), 'not one line: ' + refused.join(' | '));
+  } finally {
+    await browser.close();
+    fs.rmSync(record, { force: true });
+    fs.rmSync(path.join(buildDir, 'test-bad.vlreplay'), { force: true });
+  }
+});
+
 test('options survive a reload', async () => {
   const { browser } = await launch({ uncapped: true });
   try {

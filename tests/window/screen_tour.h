@@ -202,6 +202,15 @@ inline const std::vector<Screen>& screens() {
              p.closeAdvert();
              p.frames(kSettle);
          }},
+        // The end screen's REPLAY: the run again, with the replay's mark along the top.
+        {"replay", [](Player& p) {
+             p.toRun();
+             p.until([&] { return vorland::RunState::of(p.e()).isGameEnded; }, 60 * 60);
+             p.frames(5 * 60);
+             p.closeAdvert();
+             p.frames(kSettle);
+             p.click("ReplayRun", 90);
+         }},
         {"gallery", [](Player& p) { p.toGallery(); }},
         {"custom-popup", [](Player& p) { p.toGallery(); p.click("PopupOKCancel", 60); }},
         {"exit-popup", [](Player& p) { p.toGallery(); p.click("ShowExitPopup", 60); }},

@@ -56,6 +56,28 @@ EM_JS(int, vl_page_write_clipboard, (const char* text), {
     return 1;
 });
 
+// A file the player takes away: a blob link clicked for them; the last one stays in
+// window.vorland.download ({name, bytes}) for the page's tests.
+EM_JS(int, vl_page_download, (const char* namePtr, const uint8_t* data, int size), {
+    try {
+        const name = UTF8ToString(namePtr);
+        const bytes = HEAPU8.slice(data, data + size);
+        window.vorland.download = { name: name, bytes: Array.from(bytes) };
+        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+        const a = document.createElement('a');
+        a.href = url;
+        a.download = name;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(function() { URL.revokeObjectURL(url); }, 10000);
+        return 1;
+    } catch (e) {
+        console.warn('vorland: download: ' + e);
+        return 0;
+    }
+});
+
 EM_JS(void, vl_page_count_frame, (), {
     window.vorland.frames++;
 });
@@ -135,6 +157,10 @@ bool PageUrlOpener::open(const std::string& url) {
 }
 
 bool writeClipboard(const std::string& text) { return vl_page_write_clipboard(text.c_str()) != 0; }
+
+bool download(const std::string& name, const std::vector<uint8_t>& bytes) {
+    return vl_page_download(name.c_str(), bytes.data(), static_cast<int>(bytes.size())) != 0;
+}
 
 void onStopRequest(std::function<void()> handler) {
     // The page holds it for the life of the page.

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/application.h"
 
@@ -46,6 +47,10 @@ private:
 // Puts text on the system clipboard through the page (the browser may refuse it without a
 // gesture; the request is still handed on). False when the page has no clipboard.
 bool writeClipboard(const std::string& text);
+
+// Hands the bytes to the player as a downloaded file of that name (a blob link); false when the
+// page could not.
+bool download(const std::string& name, const std::vector<uint8_t>& bytes);
 
 // The value of ?name=... in the page's address; empty when absent.
 std::string pageParameter(const std::string& name);

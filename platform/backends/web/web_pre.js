@@ -3,7 +3,7 @@
 // In order: this tab takes the game's lock (Web Locks API) or says that the game is open in
 // another tab; the data folder is mounted (IDBFS) and loaded from IndexedDB; the input script of
 // the address is fetched; then main() runs with a command line made from the address:
-//   ?seed=N  ?frames=N  ?scene=NAME  ?autopilot=1  ?script=URL  ?dump=1  (and ?fixed=1, ?moreapps=URL,
+//   ?seed=N  ?frames=N  ?scene=NAME  ?autopilot=1  ?script=URL  ?replay=URL  ?dump=1  (and ?fixed=1, ?moreapps=URL,
 //   which the game reads itself)
 //
 // On a touch screen the game, once started, waits behind a first screen ("TAP TO PLAY") for the
@@ -268,6 +268,25 @@ var vorland = window.vorland = window.vorland || {};
     });
   };
 
+  // A replay from a link: fetched as the script is, and played with --replay (the game refuses a
+  // bad one in one line).
+  const fetchReplay = function(then) {
+    const url = params.get('replay');
+    if (!url) { then(); return; }
+    fetch(url, { cache: 'no-store' }).then(function(r) {
+      if (!r.ok) throw new Error('status ' + r.status);
+      return r.arrayBuffer();
+    }).then(function(buffer) {
+      FS.mkdirTree('/automation');
+      FS.writeFile('/automation/replay.vlreplay', new Uint8Array(buffer));
+      args.push('--replay', '/automation/replay.vlreplay');
+      then();
+    }).catch(function(e) {
+      console.warn('vorland: cannot fetch the replay ' + url + ': ' + e);
+      then();
+    });
+  };
+
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function() {
     FS.mkdirTree('/automation');
@@ -275,7 +294,7 @@ var vorland = window.vorland = window.vorland || {};
     addRunDependency('vorland-page');
     takeLock(function() {
       V.state = 'loading';
-      loadStore(function() { fetchScript(function() { removeRunDependency('vorland-page'); }); });
+      loadStore(function() { fetchScript(function() { fetchReplay(function() { removeRunDependency('vorland-page'); }); }); });
     });
   });
 })();
