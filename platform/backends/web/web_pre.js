@@ -58,6 +58,22 @@ var vorland = window.vorland = window.vorland || {};
     message(null);
     const loading = document.getElementById('vorland-loading');
     if (loading) loading.hidden = true;
+    keepForOffline();
+  };
+
+  // The service worker (sw.js) keeps the game's files for a start with no network. It is
+  // registered once the game runs, so its copies do not compete with the first download; pages
+  // that cannot have one (not a secure context) play without it.
+  V.worker = 'none';
+  const keepForOffline = function() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    V.worker = 'registering';
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then(function() {
+      V.worker = 'registered';
+    }).catch(function(e) {
+      V.worker = 'failed';
+      console.warn('vorland: no offline copy (the service worker did not register): ' + e);
+    });
   };
   // The game no longer plays here (taken over, ended, or it could not start): the lock goes, so
   // another tab may play.
