@@ -16,8 +16,10 @@
 //             A/D ramp a virtual tilt and a gamepad's stick gives it, as on the desktop.
 //
 // The canvas fills the page: its drawing buffer is the page's size in CSS pixels times the
-// device's pixel ratio, so the picture is sharp on a phone; the engine's screen size follows it
-// on every pump. A hidden page (another tab in front) counts as out of focus, so the game pauses
+// device's pixel ratio, so the picture is sharp on a phone, capped at a ratio of 2 and at
+// 2560 x 1440 pixels in all so a frame stays cheap; the engine's screen size follows it on every
+// pump. The page's safe-area insets (a notch, rounded corners: the shell's probe of
+// env(safe-area-inset-*)) become the renderer's safe insets, in drawing-buffer pixels. A hidden page (another tab in front) counts as out of focus, so the game pauses
 // a run as it does when a desktop window loses focus.
 //
 // There is no frame pacing here: the browser calls the frame at the display's rate. A frame that
