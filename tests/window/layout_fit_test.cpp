@@ -1,6 +1,6 @@
 // Every screen fits every window shape: at 1280x720, 800x600, 1920x1080, 2560x1080 and 720x1280,
 // each button and each text of each screen lies wholly inside the window, and each button is
-// big enough to hit. Headless: the engine's screen size and the cameras' projections place
+// big enough to hit; on a phone with a notch, held either way, inside its safe area. Headless: the engine's screen size and the cameras' projections place
 // everything exactly as the renderer draws it (world text is measured with the renderer's font).
 
 #include <gtest/gtest.h>
@@ -61,6 +61,8 @@ struct Notched {
     Shape shape;
     vl::ScreenInsets insets;  // left, right, bottom, top
 };
+
+void PrintTo(const Notched& n, std::ostream* os) { *os << n.name; }
 
 class LayoutSafeArea : public ::testing::TestWithParam<Notched> {};
 
