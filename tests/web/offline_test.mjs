@@ -375,6 +375,63 @@ test('the drawing buffer follows the pixel ratio within its cap: a phone at 3 dr
   }
 });
 
+test('a phone\'s safe-area insets keep the run\'s thumb buttons clear of the notch and the home bar', async () => {
+  const dir = copyBuild();
+  const server = await startServer(dir);
+  const { browser } = await launch();
+  try {
+    // A run on a landscape phone, without and with a notch at the left, rounded corners at the
+    // right and a home bar below (the shell's stand-ins for env(safe-area-inset-*)); where the
+    // red BRAKE and the blue NITRO are drawn, in device pixels.
+    const place = async (insets) => {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      await page.evaluateOnNewDocument((ins) => {
+        const set = () => { for (const [k, v] of Object.entries(ins)) document.documentElement.style.setProperty('--vorland-inset-' + k, v + 'px'); };
+        if (document.documentElement) set();
+        document.addEventListener('DOMContentLoaded', set);
+      }, insets);
+      await page.goto(server.url + '/?fixed=1&seed=1&scene=highWayGameplay');
+      await waitFor(page, () => window.vorland.frames >= 90, { timeout: 120000 });
+      const b64 = await page.screenshot({ encoding: 'base64' });
+      const found = await page.evaluate(async (b64) => {
+        const img = new Image();
+        img.src = 'data:image/png;base64,' + b64;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.width; c.height = img.height;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        const d = g.getImageData(0, 0, c.width, c.height).data;
+        const box = () => ({ left: 1e9, right: -1, bottom: -1 });
+        const red = box(), blue = box();
+        // The thumbs' faces in the lower half: saturated red at the left, saturated blue at the right.
+        for (let y = c.height >> 1; y < c.height; ++y)
+          for (let x = 0; x < c.width; ++x) {
+            const i = (y * c.width + x) * 4, r = d[i], gg = d[i + 1], b = d[i + 2];
+            const hit = x < c.width / 3 && r > 200 && gg < 90 && b < 90 ? red : x > 2 * c.width / 3 && b > 200 && r < 60 && gg > 120 ? blue : null;
+            if (!hit) continue;
+            hit.left = Math.min(hit.left, x); hit.right = Math.max(hit.right, x); hit.bottom = Math.max(hit.bottom, y);
+          }
+        return { width: c.width, height: c.height, red, blue };
+      }, b64);
+      await page.close();
+      check(found.red.right > 0 && found.blue.right > 0, 'no BRAKE or NITRO drawn: ' + JSON.stringify(found));
+      return found;
+    };
+    const plain = await place({});
+    const notched = await place({ left: 47, right: 47, bottom: 21 });
+    const what = JSON.stringify({ plain, notched });
+    const w = notched.width, h = notched.height;
+    check(notched.red.left >= 47 * 3 && notched.red.bottom < h - 21 * 3, 'BRAKE under the notch or the home bar: ' + what);
+    check(notched.blue.right < w - 47 * 3 && notched.blue.bottom < h - 21 * 3, 'NITRO under the corner or the home bar: ' + what);
+    check(plain.red.left < 47 * 3 || plain.red.bottom >= h - 21 * 3, 'the fixture shows no move: ' + what);
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+});
+
 let passed = 0, failed = 0;
 for (const c of cases) {
   if (only && !c.name.includes(only)) continue;
