@@ -1,9 +1,10 @@
 // The game's service worker: keeps the build's files so the game starts with no network after
 // the first visit. cmake/web_offline.cmake writes it into the build with the build's stamp (a
 // hash of the files below), so each build has a cache of its own:
-// - install: the new build's files are fetched afresh (past the browser's HTTP cache) into
-//   "vorland-<stamp>", and the new worker takes over at once; the page already running keeps
-//   the code it started with, and the next start plays the new build;
+// - install: the new build's files are fetched into "vorland-<stamp>", each checked with the
+//   server (the browser's HTTP cache gives its copy only when the server says it is current,
+//   so the first visit downloads nothing twice), and the new worker takes over at once; the
+//   page already running keeps the code it started with, and the next start plays the new build;
 // - activate: the caches of other builds are deleted;
 // - fetch: the build's files (and a page load of the game's address, whatever its query) come
 //   from the cache, or from the network when the cache lacks them. Nothing else is touched: the
@@ -19,7 +20,7 @@ const urls = new Set(FILES.map((f) => new URL(f, scope).href));
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((f) => new Request(new URL(f, scope), { cache: 'reload' }))))
+    .then((cache) => cache.addAll(FILES.map((f) => new Request(new URL(f, scope), { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 
