@@ -18,7 +18,10 @@
 //   distance from the edges it belongs to as the camera's view grows, so in portrait the counters
 //   are at the top and the thumbs under the player's thumbs, and at 21:9 they are in the corners.
 //   Menus and panels stay centred in the 16:9 area; the menus' backdrop grows to fill the view.
-// The 3D view (the main camera) keeps its vertical field of view at every shape.
+// - The 3D view (the run's main camera) keeps at least the horizontal field of view a 16:9 screen
+//   gives it (its safeAspect is kInterfaceSafeAspect too): a portrait window widens the vertical
+//   one, so the car stays in the picture at every steering position; at 16:9 and wider it keeps
+//   its vertical field of view. Its place and the field of view the run sets are its own.
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/render.h"

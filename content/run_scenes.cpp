@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "content/interface_layout.h"
 #include "content/library.h"
 #include "content/meshes.h"
 #include "content/run_interface.h"
@@ -69,6 +70,10 @@ void buildMainCamera(vl::Engine& e) {
     cam->transform().setEulerAngles({kCameraPitch, 0, 0});
     auto* c = cam->addComponent<vl::Camera>();
     c->fieldOfView = 60;
+    // In portrait (or any shape narrower than 16:9) the view grows taller instead of narrower,
+    // so the road's width and the car at either limit stay in the picture; at 16:9 and wider
+    // nothing changes. The field of view the run sets (wider at the sides) applies through it.
+    c->safeAspect = kInterfaceSafeAspect;
     c->nearClip = 0.5f;
     c->farClip = kMainCameraFar;
     c->depth = 0;

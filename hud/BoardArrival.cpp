@@ -36,6 +36,11 @@ float BoardArrival::rise() const {
     float top = cam->orthographicSize;
     const float aspect = cam->aspect();
     if (cam->safeAspect > 0 && aspect > 0 && aspect < cam->safeAspect) top *= cam->safeAspect / aspect;
+    // A screen with safe insets (a notch) may grow the view further: the projection says how far.
+    if (engine().renderer().safeInsets() != vl::ScreenInsets{}) {
+        const float scale = cam->projectionMatrix()[1][1];
+        if (scale > 0) top = 1 / scale;
+    }
     float below = 0;  // from the board's origin down to its lowest edge
     if (const auto* d = gameObject().getComponent<vl::Drawable>()) {
         if (d->mesh) below = -d->mesh->boundsMin.y * transform().localScale().y;

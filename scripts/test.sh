@@ -29,6 +29,7 @@ echo "== browser tests ($web_dir)"
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 VORLAND_EXE="$PWD/$build_dir/vorland" node tests/web/web_test.mjs "$web_dir"
 node tests/web/phone_test.mjs "$web_dir"
+node tests/web/offline_test.mjs "$web_dir"
 
 echo "== build with AddressSanitizer and UBSan ($sanitize_dir)"
 VORLAND_WERROR="$werror" scripts/setup.sh --build-dir "$sanitize_dir" --build-type Debug --sanitize \

@@ -2,7 +2,11 @@
 # Builds the browser game into build-web/ with Debian's emscripten, or serves it.
 #
 #   scripts/web.sh [--build-dir DIR] [--deps-only] [--no-install]
-#   scripts/web.sh --serve [PORT]          serves DIR (default build-web) on 127.0.0.1
+#   scripts/web.sh --serve [--https] [--host ADDR] [PORT]
+#                                          serves DIR (default build-web) on 127.0.0.1 (or ADDR,
+#                                          e.g. 0.0.0.0 for a phone on the same network), over
+#                                          HTTPS with a certificate made at start when asked
+#                                          (scripts/web_server.py: content types, gzip, cache headers)
 #
 # What it does, each step only when needed:
 #   1. installs what it needs from Debian's archive (emscripten, tcl for SQLite's amalgamation,
@@ -14,8 +18,9 @@
 #      them once with emscripten into .web-deps/<package>-<version>/, so a new source version
 #      builds afresh and an old one is never rebuilt;
 #   3. cuts DejaVu Sans and DejaVu Sans Bold to the characters the game draws (printable ASCII
-#      and Latin-1) and configures and builds the game with emcmake into DIR: vorland.html,
-#      vorland.js, vorland.wasm and vorland.data (the fonts, preloaded in one file).
+#      and Latin-1) and configures and builds the game with emcmake into DIR: index.html,
+#      index.js, index.wasm and index.data (the fonts, preloaded in one file), with the web
+#      app manifest, its icons and the service worker stamped for this build.
 # Nothing is downloaded from anywhere but Debian's archive. WEB_JOBS (default 5) caps the
 # parallel compiles.
 set -euo pipefail
@@ -27,10 +32,12 @@ build_dir="${WEB_BUILD_DIR:-build-web}"
 deps_only=0
 skip_install="${VORLAND_SKIP_INSTALL:-0}"
 serve=0
+https=0
+host=127.0.0.1
 port=8080
 jobs="${WEB_JOBS:-5}"
 
-usage() { sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; }
 
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -39,7 +46,16 @@ while [[ $# -gt 0 ]]; do
     --deps-only) deps_only=1; shift ;;
     --no-install) skip_install=1; shift ;;
     --serve) serve=1; shift
+             while [[ $# -gt 0 ]]; do
+               case "$1" in
+                 --https) https=1; shift ;;
+                 --host) [[ $# -ge 2 ]] || { echo "web.sh: --host needs an address" >&2; exit 2; }
+                         host="$2"; shift 2 ;;
+                 *) break ;;
+               esac
+             done
              if [[ $# -gt 0 && "$1" =~ ^[0-9]+$ ]]; then port="$1"; shift; fi ;;
+    --https) https=1; shift ;;
     -h|--help) usage; exit 0 ;;
     *) echo "web.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
   esac
@@ -47,9 +63,14 @@ done
 
 if [[ "$serve" == 1 ]]; then
   [[ -f "$build_dir/index.html" ]] || { echo "web.sh: no browser build in $build_dir (run scripts/web.sh first)" >&2; exit 1; }
-  echo "Vorland Highway in a browser: http://127.0.0.1:$port/"
-  exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory "$build_dir"
+  server_args=("$build_dir" "$port" --host "$host")
+  if [[ "$https" == 1 ]]; then
+    command -v openssl >/dev/null || { echo "web.sh: --https needs openssl (apt-get install openssl)" >&2; exit 1; }
+    server_args+=(--https)
+  fi
+  exec /usr/bin/python3 "$root/scripts/web_server.py" "${server_args[@]}"
 fi
+[[ "$https" == 1 ]] && { echo "web.sh: --https goes with --serve" >&2; exit 2; }
 
 # ---- 1. tools ------------------------------------------------------------------------------------
 packages=(emscripten tcl fonttools fonts-dejavu-core libglm-dev nlohmann-json3-dev libstb-dev

@@ -211,7 +211,7 @@ void MoreApps::lateUpdate() {
     }
     vl::UiScrollView* s = scrollmoreapps.get();
     if (!s) return;
-    const float pixelsPerUnit = vl::UiSystem::canvasScale(e.renderer().screenWidth(), e.renderer().screenHeight());
+    const float pixelsPerUnit = vl::UiSystem::canvasScale(e.renderer());
     const float up = in.scrollDelta().y * kWheelStep;
     if (up == 0) return;
     s->scrollBy(vl::Vec2(0, up * pixelsPerUnit));

@@ -108,8 +108,17 @@ Lens lensOf(const Camera& c) {
     l.halfHeight = std::isfinite(c.orthographicSize) && c.orthographicSize > 1e-6f ? c.orthographicSize : 1e-6f;
     // A screen narrower than the safe shape: the view grows taller until the safe width fits.
     const float a = c.aspect();
-    if (std::isfinite(c.safeAspect) && c.safeAspect > 0 && a < c.safeAspect) {
-        const float grow = c.safeAspect / a;
+    if (std::isfinite(c.safeAspect) && c.safeAspect > 0) {
+        float grow = a < c.safeAspect ? c.safeAspect / a : 1.0f;
+        const Renderer& r = c.engine().renderer();
+        const ScreenInsets in = r.safeInsets();
+        if (c.orthographic && in != ScreenInsets{} && r.screenWidth() > 0 && r.screenHeight() > 0) {
+            // The safe shape's area, centred, must fit between the larger inset of each axis: its
+            // height on screen is screenHeight / grow, its width safeAspect times that.
+            const float w = static_cast<float>(r.screenWidth()), h = static_cast<float>(r.screenHeight());
+            const float clearW = w - 2 * std::max(in.left, in.right), clearH = h - 2 * std::max(in.bottom, in.top);
+            grow = std::max({grow, h / clearH, h * c.safeAspect / clearW});
+        }
         l.tanHalfFov *= grow;
         l.halfHeight *= grow;
     }
@@ -273,6 +282,13 @@ void Drawable::onDisable() {
 }
 
 // ---- Camera -------------------------------------------------------------------------------------
+
+ScreenInsets Renderer::safeInsets() const {
+    auto clean = [](float v, float most) { return std::isfinite(v) && v > 0 ? std::min(v, most) : 0.0f; };
+    // Each inset at most a quarter of its axis, so half the screen is always left.
+    const float w = static_cast<float>(std::max(width_, 0)) * 0.25f, h = static_cast<float>(std::max(height_, 0)) * 0.25f;
+    return {clean(insets_.left, w), clean(insets_.right, w), clean(insets_.bottom, h), clean(insets_.top, h)};
+}
 
 float Camera::aspect() const {
     const Renderer& r = engine().renderer();

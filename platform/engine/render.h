@@ -180,8 +180,11 @@ public:
     // screen narrower than that the view grows taller (the field of view or the orthographic size
     // by safeAspect / aspect), so the safeAspect-wide area around the centre keeps its width in
     // the picture; a wider screen keeps the height and shows more at the sides. Interface cameras
-    // set it to the shape their screens are laid out for; the main camera leaves it at 0 and keeps
-    // its vertical field of view at any shape.
+    // set it to the shape their screens are laid out for, and a 3D camera to keep its horizontal
+    // field of view on narrower screens; 0 keeps the vertical field of view at any shape. An
+    // orthographic (interface) camera also keeps that area clear of the screen's safe insets
+    // (Renderer::safeInsets): the view grows until it fits, centred, between the larger inset of
+    // each axis.
     float safeAspect = 0;
 
     float aspect() const;       // of the engine's screen: width / height
@@ -217,6 +220,13 @@ public:
 // The renderer's registry and the visibility pass. Drawables and cameras register while they are
 // live (enabled on an active object). With no backend set, render() draws nothing (the null
 // renderer).
+// How far, in screen pixels, a notch, rounded corners or a system bar reach in from each edge of
+// the screen: the interface keeps clear of them. All 0 on a desktop.
+struct ScreenInsets {
+    float left = 0, right = 0, bottom = 0, top = 0;
+    bool operator==(const ScreenInsets&) const = default;
+};
+
 class Renderer {
 public:
     explicit Renderer(Engine& e);
@@ -225,6 +235,10 @@ public:
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
     void setScreenSize(int w, int h) { width_ = w; height_ = h; }
+    // The screen's safe area (the window backend sets it). Values that are not finite or below 0
+    // count as 0, and each axis keeps at least half the screen: the insets the interface gets.
+    ScreenInsets safeInsets() const;
+    void setSafeInsets(const ScreenInsets& insets) { insets_ = insets; }
 
     // The first enabled camera tagged "MainCamera" on an active object, in creation order;
     // nullptr if none.
@@ -274,6 +288,7 @@ private:
 
     Engine& engine_;
     int width_ = 1280, height_ = 720;
+    ScreenInsets insets_;
     std::unique_ptr<RenderBackend> backend_;
     std::vector<Drawable*> drawables_;
     uint64_t passes_ = 0;               // visibility passes run

@@ -13,7 +13,8 @@ namespace {
 
 // A laid-out rectangle and the pixels per canvas unit of what is placed inside it.
 struct Frame {
-    Rect rect;
+    Rect rect;    // where it is drawn and hit
+    Rect inner;   // what its children are laid out in (the rect but for a root's safe part)
     Vec2 unit{1, 1};
 };
 
@@ -23,18 +24,21 @@ const UiRect* parentRectOf(const UiRect& r) {
     return nullptr;
 }
 
+// The canvas: the screen's safe area (the whole screen on a desktop), at canvasScale pixels a unit.
 Frame canvasFrame(const Engine& e) {
     const Renderer& r = e.renderer();
+    const ScreenInsets in = r.safeInsets();
     const float w = static_cast<float>(r.screenWidth());
     const float h = static_cast<float>(r.screenHeight());
-    const float unit = UiSystem::canvasScale(r.screenWidth(), r.screenHeight());
-    return {{0, 0, w, h}, {unit, unit}};
+    const float unit = UiSystem::canvasScale(r);
+    const Rect safe{in.left, in.bottom, w - in.left - in.right, h - in.bottom - in.top};
+    return {safe, safe, {unit, unit}};
 }
 
 Frame frameOf(const UiRect& r) {
     const UiRect* parent = parentRectOf(r);
     const Frame pf = parent ? frameOf(*parent) : canvasFrame(r.engine());
-    const Rect& p = pf.rect;
+    const Rect& p = pf.inner;
     float x0 = p.x + p.w * r.anchorMin.x + (r.anchoredPosition.x - r.sizeDelta.x * r.pivot.x) * pf.unit.x;
     float x1 = p.x + p.w * r.anchorMax.x + (r.anchoredPosition.x + r.sizeDelta.x * (1 - r.pivot.x)) * pf.unit.x;
     float y0 = p.y + p.h * r.anchorMin.y + (r.anchoredPosition.y - r.sizeDelta.y * r.pivot.y) * pf.unit.y;
@@ -49,7 +53,24 @@ Frame frameOf(const UiRect& r) {
     y1 = py + (y1 - py) * s.y;
     Frame f;
     f.rect = {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+    f.inner = f.rect;
     f.unit = pf.unit * Vec2(s.x, s.y);
+    if (!parent) {
+        // A root that spans the canvas on an axis (a screen, a dimmer) is drawn out to the
+        // screen's edges on that axis, under a notch too; its children keep to the safe area.
+        const float sw = static_cast<float>(r.engine().renderer().screenWidth());
+        const float sh = static_cast<float>(r.engine().renderer().screenHeight());
+        if (r.anchorMin.x <= 0 && r.anchorMax.x >= 1 && r.sizeDelta.x >= 0 && s.x == 1) {
+            const float right = std::max(f.rect.x + f.rect.w, sw);
+            f.rect.x = std::min(f.rect.x, 0.0f);
+            f.rect.w = right - f.rect.x;
+        }
+        if (r.anchorMin.y <= 0 && r.anchorMax.y >= 1 && r.sizeDelta.y >= 0 && s.y == 1) {
+            const float top = std::max(f.rect.y + f.rect.h, sh);
+            f.rect.y = std::min(f.rect.y, 0.0f);
+            f.rect.h = top - f.rect.y;
+        }
+    }
     return f;
 }
 
@@ -75,6 +96,14 @@ bool takesPointer(const GameObject& g) {
 // ---- UiRect -------------------------------------------------------------------------------------
 
 Rect UiRect::screenRect() const { return frameOf(*this).rect; }
+
+float UiSystem::canvasScale(const Renderer& r) {
+    const ScreenInsets in = r.safeInsets();
+    const float w = static_cast<float>(r.screenWidth()) - in.left - in.right;
+    const float h = static_cast<float>(r.screenHeight()) - in.bottom - in.top;
+    if (!(w > 0) || !(h > 0)) return 1;
+    return std::min(h / kReferenceHeight, w / kReferenceWidth);
+}
 
 float UiSystem::canvasScale(int screenWidth, int screenHeight) {
     if (screenWidth <= 0 || screenHeight <= 0) return 1;

@@ -2,8 +2,11 @@
 // The retained interface layer: rectangles anchored in their parent rectangle (or the screen),
 // drawn over the scene in creation order, and hit by the pointer.
 //
-// A root UiRect (no UiRect above it) is laid out in a canvas that covers the whole screen. The
-// canvas unit is pixels / reference size along the screen's tighter axis (UiSystem::canvasScale):
+// A root UiRect (no UiRect above it) is laid out in a canvas that covers the screen's safe area
+// (Renderer::safeInsets: clear of notches and rounded corners; the whole screen on a desktop). A
+// root spanning the canvas on an axis (a screen, a popup's dimmer) is drawn out to the screen's
+// edges on that axis, while its children keep to the safe area. The
+// canvas unit is pixels / reference size along the safe area's tighter axis (UiSystem::canvasScale):
 // the smaller of height / kReferenceHeight and width / kReferenceWidth. So a layout made for a
 // 1280x720 screen fits whole inside any screen, from 9:16 portrait to 21:9: on a wider screen the
 // canvas is wider than 1280 units, on a narrower (or portrait) one taller than 720, and what is
@@ -27,6 +30,7 @@ namespace vl {
 struct Texture;
 class Engine;
 class UiFocusScope;
+class Renderer;
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;  // screen pixels, origin bottom-left
@@ -151,6 +155,9 @@ public:
     static constexpr float kReferenceWidth = 1280;
     // Screen pixels per canvas unit of a screen of that size (1 for an empty screen).
     static float canvasScale(int screenWidth, int screenHeight);
+    // The canvas's: that of the screen's safe area (Renderer::safeInsets), the whole screen on
+    // a desktop.
+    static float canvasScale(const Renderer& renderer);
 
 private:
     Engine& engine_;

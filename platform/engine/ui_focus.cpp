@@ -173,7 +173,7 @@ void UiFocusScope::showRing(GameObject* button) {
         Vec2 size = rect.sizeDelta;
         if (size.x <= 0 || size.y <= 0) {
             const Rect shown = rect.screenRect();
-            const float unit = UiSystem::canvasScale(engine().renderer().screenWidth(), engine().renderer().screenHeight());
+            const float unit = UiSystem::canvasScale(engine().renderer());
             size = Vec2(shown.w, shown.h) / unit;
         }
         ring = uiFill(engine(), kRingName, button, -ringMargin);
@@ -216,7 +216,7 @@ void UiFocusScope::scrollIntoView(GameObject& button) const {
     if (travel <= 0.5f) return;
     // content.bottom = view.bottom - n * travel; the row sits at a fixed height in the content.
     const float rowBottom = b.y - c.y;
-    const float pad = 4 * UiSystem::canvasScale(engine().renderer().screenWidth(), engine().renderer().screenHeight());
+    const float pad = 4 * UiSystem::canvasScale(engine().renderer());
     const float lowest = (rowBottom + b.h + pad - v.h) / travel;  // the row's top in view
     const float highest = (rowBottom - pad) / travel;             // its bottom in view
     const float n = view->normalizedPosition().y;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/render.h"
 
@@ -42,6 +43,19 @@ Vec2 ViewAnchor::excess() const {
     return extents(camera, view, reference) ? view - reference : Vec2(0);
 }
 
+Vec2 ViewAnchor::insetShift() const {
+    Vec2 view, reference;
+    if (!extents(camera, view, reference)) return Vec2(0);
+    const Renderer& r = engine().renderer();
+    const ScreenInsets in = r.safeInsets();
+    if (in == ScreenInsets{} || r.screenWidth() <= 0 || r.screenHeight() <= 0) return Vec2(0);
+    // World units per screen pixel along each axis of the camera's view.
+    const Vec2 perPixel(2 * view.x / static_cast<float>(r.screenWidth()), 2 * view.y / static_cast<float>(r.screenHeight()));
+    const float x = edge.x < 0 ? in.left : edge.x > 0 ? -in.right : 0.0f;
+    const float y = edge.y < 0 ? in.bottom : edge.y > 0 ? -in.top : 0.0f;
+    return Vec2(x * std::fabs(edge.x) * perPixel.x, y * std::fabs(edge.y) * perPixel.y);
+}
+
 Vec2 ViewAnchor::growth() const {
     Vec2 view, reference;
     return extents(camera, view, reference) ? view / reference : Vec2(1);
@@ -50,7 +64,8 @@ Vec2 ViewAnchor::growth() const {
 void ViewAnchor::place() {
     if (!captured_) awake();
     const Vec2 more = excess();
-    const Vec3 want = laidOut_ + Vec3(edge.x * more.x, edge.y * more.y, 0);
+    const Vec2 clear = insetShift();
+    const Vec3 want = laidOut_ + Vec3(edge.x * more.x + clear.x, edge.y * more.y + clear.y, 0);
     if (transform().localPosition() != want) transform().setLocalPosition(want);
     if (!cover) return;
     const Vec2 g = growth();

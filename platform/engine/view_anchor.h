@@ -8,7 +8,9 @@
 // (4:3, portrait), and the object moves by the difference along the axes it is anchored on:
 // edge.x = -1 follows the left edge, +1 the right one, 0 stays; edge.y likewise for the bottom
 // (-1) and the top (+1). On a screen of the reference shape nothing moves, so that picture is the
-// one laid out. The object's local position is its parent's frame: the anchor expects the
+// one laid out. On a screen with safe insets (Renderer::safeInsets: a notch, rounded corners) the
+// object also moves in from each edge it follows by that edge's inset, so it stays clear of
+// them; on a desktop the insets are 0. The object's local position is its parent's frame: the anchor expects the
 // parent to be placed and turned as the camera is (the interface rig carrying both).
 //
 // With cover set the object also grows, by as much as the view has grown along the axis it grew
@@ -40,6 +42,9 @@ public:
     // (0, 0 without a camera this works with), and the view's growth as a factor (1, 1 likewise).
     Vec2 excess() const;
     Vec2 growth() const;
+    // The move away from the edges it follows that keeps it clear of the screen's safe insets,
+    // in world units along the camera's x and y (0, 0 without insets or a camera this works with).
+    Vec2 insetShift() const;
 
 private:
     void place();

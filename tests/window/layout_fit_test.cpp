@@ -1,6 +1,6 @@
 // Every screen fits every window shape: at 1280x720, 800x600, 1920x1080, 2560x1080 and 720x1280,
 // each button and each text of each screen lies wholly inside the window, and each button is
-// big enough to hit. Headless: the engine's screen size and the cameras' projections place
+// big enough to hit; on a phone with a notch, held either way, inside its safe area. Headless: the engine's screen size and the cameras' projections place
 // everything exactly as the renderer draws it (world text is measured with the renderer's font).
 
 #include <gtest/gtest.h>
@@ -52,6 +52,49 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LayoutFit, ::testing::ValuesIn(shapes()),
                          [](const ::testing::TestParamInfo<Shape>& i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });
+
+// A phone with a notch and a home bar (a 390x844 phone at a device pixel ratio of 3, held either
+// way): every button and text of every screen keeps clear of the safe insets, and the buttons
+// stay as big as on the desktop.
+struct Notched {
+    const char* name;
+    Shape shape;
+    vl::ScreenInsets insets;  // left, right, bottom, top
+};
+
+void PrintTo(const Notched& n, std::ostream* os) { *os << n.name; }
+
+class LayoutSafeArea : public ::testing::TestWithParam<Notched> {};
+
+TEST_P(LayoutSafeArea, EveryButtonAndTextKeepsClearOfTheNotch) {
+    const Notched n = GetParam();
+    TextMeasure measure;
+    ASSERT_TRUE(measure.loaded()) << "DejaVu Sans is needed to measure the texts";
+    const vl::ScreenInsets& in = n.insets;
+    const float w = static_cast<float>(n.shape.w), h = static_cast<float>(n.shape.h);
+    for (const Screen& screen : screens()) {
+        SCOPED_TRACE(screen.name + " at " + n.name);
+        Player p(n.shape.w, n.shape.h, in);
+        screen.reach(p);
+        for (const std::string& problem : p.problems()) ADD_FAILURE() << problem;
+        const std::vector<Piece> found = pieces(p.e(), measure);
+        for (const Piece& piece : found) {
+            const vl::Rect& r = piece.rect;
+            EXPECT_TRUE(r.x >= in.left - kSlack && r.y >= in.bottom - kSlack && r.x + r.w <= w - in.right + kSlack &&
+                        r.y + r.h <= h - in.top + kSlack)
+                << piece.what << " at " << describe(r);
+            if (piece.button) {
+                EXPECT_GE(std::min(r.w, r.h), kMinButtonPixels) << piece.what << " at " << describe(r);
+            }
+        }
+        EXPECT_GT(found.size(), 1u) << "nothing found on the screen";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, LayoutSafeArea,
+                         ::testing::Values(Notched{"portrait", {1170, 2532}, {0, 0, 102, 141}},
+                                           Notched{"landscape", {2532, 1170}, {141, 141, 63, 0}}),
+                         [](const ::testing::TestParamInfo<Notched>& i) { return std::string(i.param.name); });
 
 // The screens reached are the ones named: each tour step shows what it says.
 TEST(LayoutTour, EachStepReachesItsScreen) {

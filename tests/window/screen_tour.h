@@ -46,9 +46,10 @@ inline const std::vector<Shape>& shapes() {
 
 class Player {
 public:
-    Player(int w, int h) {
+    Player(int w, int h, const vl::ScreenInsets& insets = {}) {
         engine_ = std::make_unique<vl::Engine>(support::quietOptions(3));
         engine_->renderer().setScreenSize(w, h);
+        engine_->renderer().setSafeInsets(insets);
         // The catalogue talks to a scripted transport: the more-apps screen answers it itself.
         auto t = std::make_unique<vl::ScriptedTransport>();
         net_ = t.get();

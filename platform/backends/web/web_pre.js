@@ -80,6 +80,22 @@ var vorland = window.vorland = window.vorland || {};
       tap.hidden = false;
       tap.onclick = leaveFirstScreen;
     }
+    keepForOffline();
+  };
+
+  // The service worker (sw.js) keeps the game's files for a start with no network. It is
+  // registered once the game runs, so its copies do not compete with the first download; pages
+  // that cannot have one (not a secure context) play without it.
+  V.worker = 'none';
+  const keepForOffline = function() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    V.worker = 'registering';
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then(function() {
+      V.worker = 'registered';
+    }).catch(function(e) {
+      V.worker = 'failed';
+      console.warn('vorland: no offline copy (the service worker did not register): ' + e);
+    });
   };
 
   // A line of the game's log written by the page (the console and window.vorland.log).

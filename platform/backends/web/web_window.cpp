@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/backends/sdl/sdl_controls.h"
 #include "platform/base/log.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/render.h"
 
 namespace vl::web {
 
@@ -28,7 +30,32 @@ EM_JS(int, vl_screen_angle, (), {
     return 0;
 });
 
+// The drawing buffer's cap: at most 2 pixels per CSS pixel, and at most 2560 x 1440 pixels in
+// all, so a frame on a phone of pixel ratio 3 or a large tablet costs no more than a 1440p one.
+constexpr double kMaxPixelRatio = 2;
+constexpr double kMaxDrawPixels = 2560.0 * 1440.0;
+
+// Pixels per CSS pixel of the drawing buffer for a canvas of that CSS size.
+double drawingRatio(double cssW, double cssH, double deviceRatio) {
+    double ratio = std::isfinite(deviceRatio) && deviceRatio > 0 ? std::min(deviceRatio, kMaxPixelRatio) : 1.0;
+    const double area = cssW * cssH * ratio * ratio;
+    if (area > kMaxDrawPixels) ratio *= std::sqrt(kMaxDrawPixels / area);
+    return ratio;
+}
+
 }  // namespace
+
+// The page's safe-area insets in CSS pixels (left, right, bottom, top), read from the shell's
+// probe whose padding is env(safe-area-inset-*) (or the --vorland-inset-* variables); 0 without it.
+EM_JS(void, vl_web_safe_insets, (float* out), {
+    const probe = document.getElementById('vorland-safe-area');
+    const style = probe ? getComputedStyle(probe) : null;
+    const px = function(v) { const n = parseFloat(v); return isFinite(n) && n > 0 ? n : 0; };
+    HEAPF32[out >> 2] = style ? px(style.paddingLeft) : 0;
+    HEAPF32[(out >> 2) + 1] = style ? px(style.paddingRight) : 0;
+    HEAPF32[(out >> 2) + 2] = style ? px(style.paddingBottom) : 0;
+    HEAPF32[(out >> 2) + 3] = style ? px(style.paddingTop) : 0;
+});
 
 struct WebWindow::Impl {
     Log& log;
@@ -47,6 +74,10 @@ struct WebWindow::Impl {
     bool motionSeen = false;
     Vec3 motion{0, 0, 0};
     bool redrawRequest = true;
+    // The page's layout as last read: the canvas's CSS size and its safe-area insets.
+    double cssW = 0, cssH = 0;
+    std::array<float, 4> insetsCss{};
+    int pumpsSinceInsets = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(false);
 
     explicit Impl(Log& l) : log(l) {}
@@ -90,7 +121,7 @@ struct WebWindow::Impl {
         }
         alive = std::make_shared<bool>(true);
         emscripten_set_devicemotion_callback(this, 0, &Impl::onMotion);
-        SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+        fitCanvas();
         redrawRequest = true;
         return true;
     }
@@ -103,6 +134,46 @@ struct WebWindow::Impl {
         context = nullptr;
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
+    }
+
+    // Sizes the canvas's drawing buffer from its CSS size and the device's pixel ratio, within
+    // the cap (SDL sizes it at the full ratio on each resize: this puts it back).
+    void fitCanvas() {
+        double w = 0, h = 0;
+        if (emscripten_get_element_css_size("#canvas", &w, &h) != EMSCRIPTEN_RESULT_SUCCESS || !(w > 0) || !(h > 0)) {
+            SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+            return;
+        }
+        const double ratio = drawingRatio(w, h, emscripten_get_device_pixel_ratio());
+        const int wantW = std::max(1, static_cast<int>(std::lround(w * ratio)));
+        const int wantH = std::max(1, static_cast<int>(std::lround(h * ratio)));
+        int haveW = 0, haveH = 0;
+        emscripten_get_canvas_element_size("#canvas", &haveW, &haveH);
+        if (haveW != wantW || haveH != wantH) {
+            emscripten_set_canvas_element_size("#canvas", wantW, wantH);
+            redrawRequest = true;
+        }
+        if (w != cssW || h != cssH) pumpsSinceInsets = kInsetsEvery;  // a new shape: read the insets now
+        cssW = w;
+        cssH = h;
+        drawW = wantW;
+        drawH = wantH;
+    }
+
+    // The insets change with the orientation (a resize) and, rarely, by themselves (a browser's
+    // bars): read on a resize and twice a second at 60 fps.
+    static constexpr int kInsetsEvery = 30;
+    ScreenInsets safeInsets() {
+        if (++pumpsSinceInsets >= kInsetsEvery) {
+            pumpsSinceInsets = 0;
+            std::array<float, 4> now{};
+            vl_web_safe_insets(now.data());
+            if (now != insetsCss) redrawRequest = true;
+            insetsCss = now;
+        }
+        const float sx = cssW > 0 ? static_cast<float>(drawW / cssW) : 1.0f;
+        const float sy = cssH > 0 ? static_cast<float>(drawH / cssH) : 1.0f;
+        return {insetsCss[0] * sx, insetsCss[1] * sx, insetsCss[2] * sy, insetsCss[3] * sy};
     }
 
     void handle(const SDL_Event& e, Engine& engine) {
@@ -142,8 +213,11 @@ struct WebWindow::Impl {
             acceleration = desktop::tiltFromAccelerometer(motion, desktop::orientationFromAngle(vl_screen_angle()));
         controls.finishPump(engine.input(), dt, motionSeen, acceleration);
 
-        SDL_GL_GetDrawableSize(window, &drawW, &drawH);
-        if (drawW > 0 && drawH > 0) engine.renderer().setScreenSize(drawW, drawH);
+        fitCanvas();
+        if (drawW > 0 && drawH > 0) {
+            engine.renderer().setScreenSize(drawW, drawH);
+            engine.renderer().setSafeInsets(safeInsets());
+        }
         EmscriptenVisibilityChangeEvent v{};
         if (emscripten_get_visibility_status(&v) == EMSCRIPTEN_RESULT_SUCCESS) hidden = v.hidden != 0;
         engine.app().hasFocus = focus && !hidden && !focusLostSincePump;

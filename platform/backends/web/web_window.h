@@ -18,12 +18,14 @@
 //             desktop, and either wins over the sensor while it is away from 0.
 //
 // The canvas fills the page: its drawing buffer is the page's size in CSS pixels times the
-// device's pixel ratio, so the picture is sharp on a phone; the engine's screen size follows it
-// on every pump. A hidden page (another tab or app in front, the phone locked) or one out of focus
-// counts as out of focus, so the game pauses a run as it does when a desktop window loses focus.
-// A hidden page runs no frames, so its leaving and its return reach the next pump together: that
-// pump still reports the focus lost (ApplicationState::hasFocus false for one frame), and the game
-// comes back paused.
+// device's pixel ratio, so the picture is sharp on a phone, capped at a ratio of 2 and at
+// 2560 x 1440 pixels in all so a frame stays cheap; the engine's screen size follows it on every
+// pump. The page's safe-area insets (a notch, rounded corners: the shell's probe of
+// env(safe-area-inset-*)) become the renderer's safe insets, in drawing-buffer pixels. A hidden
+// page (another tab or app in front, the phone locked) or one out of focus counts as out of focus,
+// so the game pauses a run as it does when a desktop window loses focus. A hidden page runs no
+// frames, so its leaving and its return reach the next pump together: that pump still reports the
+// focus lost (ApplicationState::hasFocus false for one frame), and the game comes back paused.
 //
 // There is no frame pacing here: the browser calls the frame at the display's rate. A frame that
 // draws nothing leaves the canvas as it was (the browser shows the last picture), so the
