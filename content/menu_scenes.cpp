@@ -320,6 +320,8 @@ vl::GameObject* displayModel(vl::Engine& e, int index, const std::string& name, 
         auto* d = copy->addComponent<vl::Drawable>();
         d->mesh = look->mesh;
         d->sharedMaterials = look->sharedMaterials;
+        d->castsShadow = look->castsShadow;  // on the turntable, as on the road
+        d->shadowGround = look->shadowGround;
     }
     return model;
 }

@@ -1,5 +1,5 @@
 // The OpenGL renderer's scene pass: cameras and their depth slices, the drawables each sees,
-// instanced batches, and the sky.
+// instanced batches, the shadows on the ground, and the sky.
 
 #include "platform/backends/gl/gl_renderer_impl.h"
 #include "platform/engine/engine_internal.h"
@@ -99,7 +99,18 @@ void GlRenderer::Impl::useCamera(const Camera& cam, const Mat4& view, const Mat4
     cameraView = view;
     cameraProjection = proj;
     cameraFogColor = Vec3(cam.fogColor.r, cam.fogColor.g, cam.fogColor.b);
-    cameraFogDensity = std::isfinite(cam.fogDensity) ? std::max(0.0f, cam.fogDensity) : 0.0f;
+    const float density = std::isfinite(cam.fogDensity) ? std::max(0.0f, cam.fogDensity) : 0.0f;
+    // A fogged camera's haze is complete a little before its far plane; one without fog has none.
+    const float hazeEnd = std::max(cam.farClip, cam.nearClip + 0.001f) * kHazeEnd;
+    if (density > 0 && std::isfinite(hazeEnd) && hazeEnd > 0) {
+        const float scaled = density * hazeEnd;
+        cameraFog = Vec2(1 / hazeEnd, scaled * scaled / 8);
+    } else {
+        cameraFog = Vec2(0, 0);
+    }
+    cameraSkyReflection = density > 0 ? cameraFogColor : kSkyReflection;
+    const Transform& t = cam.transform();
+    cameraEye = cam.orthographic ? Vec4(-t.forward(), 0) : Vec4(t.position(), 1);
     ++cameraSerial;
 }
 
@@ -161,6 +172,7 @@ void GlRenderer::Impl::drawCamera(const Camera& cam) {
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     drawItems(opaque);
+    drawShadows(cam, proj * view);
     if (fringes) drawEdgeFringes(cam, proj * view);
     drawCutoutEdges(cam);
     // The sky goes behind what is drawn, only where nothing is: software GL shades no pixel
@@ -382,6 +394,112 @@ void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& view, const Mat4& 
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay.size() / kOverlayFloats));
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+}
+
+// Each shadow is a flat rectangle of eight vertices on the ground: the footprint shrunk by half
+// its feather, dark, inside the footprint grown by half its feather, clear. Blended over what the
+// opaque pass drew and tested against its depth, so the caster itself and anything in front hide
+// it; it writes no depth. The haze fades it as it fades the ground under it.
+void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection) {
+    overlay.clear();
+    const Vec3 eye = cam.transform().position();
+    for (const Placed& p : placed) {
+        const Drawable& d = *p.drawable;
+        if (!d.castsShadow || !cam.drawsLayer(d.gameObject().layer())) continue;
+        // Worked out in the parent's space, whose y is up for the ground the caster stands on
+        // (a car's body on the car, a coin in its group, a garage model on its tilted showroom).
+        const GameObject* parent = d.gameObject().parent();
+        const Mat4 toWorld = parent ? parent->transform().localToWorld() : Mat4(1);
+        const Mat4 fromWorld = glm::inverse(toWorld);
+        const Mat4 local = fromWorld * p.model;
+        const Vec3 lo = d.hasCustomBounds ? d.localBoundsMin : d.mesh->boundsMin;
+        const Vec3 hi = d.hasCustomBounds ? d.localBoundsMax : d.mesh->boundsMax;
+        const float g = std::isfinite(d.shadowGround) ? d.shadowGround : 0.0f;
+        Vec3 top, bottom;
+        boundsOf(local, lo, hi, bottom, top);
+        const float height = top.y - g;
+        if (!std::isfinite(height) || height < 0) continue;  // below its ground: nothing to cast
+        Vec3 corner[4];
+        const float xs[4] = {lo.x, hi.x, hi.x, lo.x}, zs[4] = {lo.z, lo.z, hi.z, hi.z};
+        for (int k = 0; k < 4; ++k) {
+            corner[k] = Vec3(local * Vec4(xs[k], lo.y, zs[k], 1));
+            corner[k].y = g;
+        }
+        Vec3 u = corner[1] - corner[0], v = corner[3] - corner[0];
+        const float lu = glm::length(u), lv = glm::length(v);
+        if (!(lu > 1e-4f && lv > 1e-4f) || !std::isfinite(lu + lv)) continue;
+        u /= lu;
+        v /= lv;
+        const float size = std::min(lu, lv);
+        const Vec3 mid = (corner[0] + corner[2]) * 0.5f;
+        const Vec3 midWorld = Vec3(toWorld * Vec4(mid, 1));
+        // The sun pushes it a little away from itself, by the caster's height.
+        Vec3 sun = glm::mat3(fromWorld) * kLightDirection;
+        const float sunLength = glm::length(sun);
+        Vec3 shift(0);
+        if (sunLength > 1e-6f && sun.y > 0.2f * sunLength) shift = Vec3(-sun.x / sun.y, 0, -sun.z / sun.y) * (height * kShadowReach);
+        // Softer and fainter the higher it stands over its ground, relative to its size.
+        const float feather = std::min(0.35f * size + 0.1f * height, 0.9f * size);
+        const float worldScale = std::cbrt(std::fabs(glm::determinant(glm::mat3(toWorld))));
+        const float lift = (kShadowLift + 0.0005f * glm::length(midWorld - eye)) / std::max(worldScale, 1e-6f);
+        shift.y = lift;
+        float alpha = kShadowAlpha / (1 + 0.15f * height / size);
+        const float t = glm::dot(midWorld - eye, midWorld - eye) * cameraFog.x * cameraFog.x;
+        if (cameraFog.x > 0) {
+            float fog = std::max(1 - t * cameraFog.y, 0.0f);
+            fog *= fog;
+            fog *= fog;
+            fog *= fog;
+            alpha *= fog * std::max(1 - t * t, 0.0f);
+        }
+        if (alpha < 0.01f) continue;
+        Vec3 inner[4], outer[4];
+        const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+        Vec3 bmin(INFINITY), bmax(-INFINITY);
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 c = corner[k] + shift;
+            const Vec3 out = (u * su[k] + v * sv[k]) * (feather * 0.5f);
+            inner[k] = Vec3(toWorld * Vec4(c - out, 1));
+            outer[k] = Vec3(toWorld * Vec4(c + out, 1));
+            bmin = glm::min(bmin, outer[k]);
+            bmax = glm::max(bmax, outer[k]);
+        }
+        if (!cam.seesBox(bmin, bmax)) continue;
+        auto vertex = [&](const Vec3& at, float a) {
+            const float vals[kOverlayFloats] = {at.x, at.y, at.z, 0, 0, kShadowColor.r, kShadowColor.g, kShadowColor.b, a};
+            overlay.insert(overlay.end(), vals, vals + kOverlayFloats);
+        };
+        auto quad = [&](const Vec3& a, float aa, const Vec3& b, float ba, const Vec3& c, float ca, const Vec3& e, float ea) {
+            vertex(a, aa); vertex(b, ba); vertex(c, ca);
+            vertex(a, aa); vertex(c, ca); vertex(e, ea);
+        };
+        quad(inner[0], alpha, inner[1], alpha, inner[2], alpha, inner[3], alpha);
+        for (int k = 0; k < 4; ++k) {
+            const int n = (k + 1) % 4;
+            quad(outer[k], 0, outer[n], 0, inner[n], alpha, inner[k], alpha);
+        }
+        ++stats.shadows;
+    }
+    if (overlay.empty()) return;
+    const size_t k = programSlot(ProgramKind::Overlay, false);
+    if (!program(k)) return;
+    uploadOverlay();
+    glUseProgram(programs[k]);
+    glUniformMatrix4fv(uniforms[k].matrix, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindVertexArray(overlayVao);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    // Pulled towards the camera in depth as well as lifted: it lies on the ground, which it must
+    // win against at any distance.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -2);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay.size() / kOverlayFloats));
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     ++stats.drawCalls;
 }
 
