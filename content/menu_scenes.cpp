@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "content/button_faces.h"
 #include "content/interface_layout.h"
@@ -326,6 +327,19 @@ vl::GameObject* displayModel(vl::Engine& e, int index, const std::string& name, 
     return model;
 }
 
+// The round plate the garage's cars turn on, in the showroom's space: its top just under the cars'
+// wheels (the models stand at y = -0.7), where their shadows fall. Lit like the cars.
+void turntablePlate(vl::Engine& e, vl::GameObject& showroom) {
+    auto mesh = cached<vl::Mesh>(e, "menu/mesh/turntable", [] {
+        const Color top{0.42f, 0.45f, 0.52f, 1}, rim{0.22f, 0.24f, 0.3f, 1};
+        MeshBuilder m("Turntable");
+        m.place(glm::rotate(vl::Mat4(1), glm::half_pi<float>(), Vec3(0, 0, 1)));  // the cylinder upright
+        m.cylinderX({-0.84f, 0, 0}, 3.4f, 0.24f, 40, rim, top);
+        return m.build();
+    });
+    addDrawable(showroom, std::move(mesh), "paint");
+}
+
 // The menu makes only clicks and slides; it has no background sounds (and no crash, coin or
 // pickup), so those clips are not made for it.
 SoundController* buildSound(vl::Engine& e) {
@@ -439,6 +453,7 @@ void buildGarage(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const Pa
 
     vl::GameObject* showroom = node(e, "Showroom", panel, {0, 0.2f, 10});
     showroom->transform().setLocalEulerAngles({-14, 0, 0});  // seen a little from above
+    turntablePlate(e, *showroom);
     std::vector<vl::ObjectRef> models;
     for (int i = 0; i < kPlayerCarCount; ++i) {
         vl::GameObject* m = displayModel(e, i, "CarModel" + std::to_string(i), showroom, {0, -0.7f, 0}, 0.66f);

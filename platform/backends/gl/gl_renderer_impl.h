@@ -33,7 +33,7 @@ constexpr float kHazeEnd = 0.8f;
 // above the ground they lie (plus a little more with distance), and how far from under the caster
 // the sun pushes them per unit of its height.
 inline const Color kShadowColor{0.02f, 0.03f, 0.07f, 1};
-constexpr float kShadowAlpha = 0.55f;
+constexpr float kShadowAlpha = 0.7f;
 constexpr float kShadowLift = 0.04f;
 constexpr float kShadowReach = 0.3f;
 // Sky gradient of ClearFlags::Skybox.

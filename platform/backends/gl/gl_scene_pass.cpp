@@ -157,8 +157,13 @@ void GlRenderer::Impl::drawCamera(const Camera& cam) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
     case ClearFlags::Skybox:
+        // The colour is cleared too, though the sky covers what nothing else does: software GL
+        // clears a whole tile for next to nothing, where a tile left uncleared is read back from
+        // memory before it is drawn on.
+        if (cam.fogDensity > 0) glClearColor(cam.fogColor.r, cam.fogColor.g, cam.fogColor.b, 1);
+        else glClearColor(kSkyHorizon.r, kSkyHorizon.g, kSkyHorizon.b, 1);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
     case ClearFlags::Depth:  // its own depth slice stands in for the clear
     case ClearFlags::Nothing: break;
@@ -350,37 +355,51 @@ void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items) {
 // The sky is a screen-wide strip mesh whose vertex colours follow the elevation of the view
 // ray through each vertex: software GL then shades each sky pixel with no more than an
 // interpolated colour. It lies on the far plane and is drawn after the opaque items, where
-// nothing is yet.
+// nothing is yet. Under a fogged camera the sky below the horizon is the haze's colour, which the
+// clear has already left there: only the cells reaching above the horizon are drawn, so the
+// ground, most of the picture, is not depth-tested against the sky a second time.
 void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& view, const Mat4& proj) {
     const Mat4 inv = glm::inverse(proj * view);
     // Rays from the eye; an orthographic camera's rays are parallel, but a gradient fanned out
     // from its position is backdrop enough.
     const Vec3 eye = cam.transform().position();
-    const Vec3 horizon = cam.fogDensity > 0 ? Vec3(cam.fogColor.r, cam.fogColor.g, cam.fogColor.b) : kSkyHorizon;
-    auto colourAt = [&](float x, float y) {
-        const Vec4 far = inv * Vec4(x, y, 1, 1);
-        const Vec3 d = (std::fabs(far.w) > 1e-12f ? Vec3(far) / far.w : Vec3(far)) - eye;
-        const float len = glm::length(d);
-        const float e = len > 0 ? d.y / len : 0;
-        const float up = std::clamp(e, 0.0f, 1.0f);
-        const Vec3 c = e >= 0 ? glm::mix(horizon, kSkyZenith, up * (2 - up))
-                              : glm::mix(horizon, kSkyGround, std::clamp(-e * 6, 0.0f, 1.0f));
-        return Color{c.r, c.g, c.b, 1};
-    };
-    overlay.clear();
+    const bool hazy = cam.fogDensity > 0;
+    const Vec3 horizon = hazy ? Vec3(cam.fogColor.r, cam.fogColor.g, cam.fogColor.b) : kSkyHorizon;
     constexpr int kRows = 32, kColumns = 4;
-    auto vertex = [&](int col, int row) {
-        const float x = -1 + 2 * static_cast<float>(col) / kColumns;
-        const float y = -1 + 2 * static_cast<float>(row) / kRows;
-        const Color c = colourAt(x, y);
-        const float v[kOverlayFloats] = {x, y, 1, 0, 0, c.r, c.g, c.b, 1};  // on the far plane
-        overlay.insert(overlay.end(), v, v + kOverlayFloats);
+    struct SkyVertex {
+        float x, y, elevation;
+        Color colour;
     };
+    std::array<SkyVertex, (kRows + 1) * (kColumns + 1)> grid;
+    for (int row = 0; row <= kRows; ++row)
+        for (int col = 0; col <= kColumns; ++col) {
+            const float x = -1 + 2 * static_cast<float>(col) / kColumns;
+            const float y = -1 + 2 * static_cast<float>(row) / kRows;
+            const Vec4 far = inv * Vec4(x, y, 1, 1);
+            const Vec3 d = (std::fabs(far.w) > 1e-12f ? Vec3(far) / far.w : Vec3(far)) - eye;
+            const float len = glm::length(d);
+            const float e = len > 0 ? d.y / len : 0;
+            const float up = std::clamp(e, 0.0f, 1.0f);
+            const Vec3 c = e >= 0 ? glm::mix(horizon, kSkyZenith, up * (2 - up))
+                                  : (hazy ? horizon : glm::mix(horizon, kSkyGround, std::clamp(-e * 6, 0.0f, 1.0f)));
+            grid[static_cast<size_t>(row * (kColumns + 1) + col)] = {x, y, e, Color{c.r, c.g, c.b, 1}};
+        }
+    overlay.clear();
+    auto vertex = [&](int col, int row) {
+        const SkyVertex& v = grid[static_cast<size_t>(row * (kColumns + 1) + col)];
+        const float vals[kOverlayFloats] = {v.x, v.y, 1, 0, 0, v.colour.r, v.colour.g, v.colour.b, 1};  // on the far plane
+        overlay.insert(overlay.end(), vals, vals + kOverlayFloats);
+    };
+    auto elevation = [&](int col, int row) { return grid[static_cast<size_t>(row * (kColumns + 1) + col)].elevation; };
     for (int row = 0; row < kRows; ++row)
         for (int col = 0; col < kColumns; ++col) {
+            if (hazy && std::max({elevation(col, row), elevation(col + 1, row), elevation(col + 1, row + 1),
+                                  elevation(col, row + 1)}) < 0)
+                continue;  // below the horizon: the clear's haze colour is the sky there
             vertex(col, row); vertex(col + 1, row); vertex(col + 1, row + 1);
             vertex(col, row); vertex(col + 1, row + 1); vertex(col, row + 1);
         }
+    if (overlay.empty()) return;
     uploadOverlay();
     const size_t k = programSlot(ProgramKind::Overlay, false);
     if (!program(k)) return;
@@ -397,10 +416,10 @@ void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& view, const Mat4& 
     ++stats.drawCalls;
 }
 
-// Each shadow is a flat rectangle of eight vertices on the ground: the footprint shrunk by half
-// its feather, dark, inside the footprint grown by half its feather, clear. Blended over what the
-// opaque pass drew and tested against its depth, so the caster itself and anything in front hide
-// it; it writes no depth. The haze fades it as it fades the ground under it.
+// Each shadow is a flat rectangle of twelve vertices on the ground around the caster's footprint,
+// dark in the middle and clear at its rim. Blended over what the opaque pass drew and tested
+// against its depth, so the caster itself and anything in front hide it; it writes no depth. The
+// haze fades it as it fades the ground under it.
 void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection) {
     overlay.clear();
     const Vec3 eye = cam.transform().position();
@@ -427,12 +446,23 @@ void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection
             corner[k].y = g;
         }
         Vec3 u = corner[1] - corner[0], v = corner[3] - corner[0];
-        const float lu = glm::length(u), lv = glm::length(v);
+        float lu = glm::length(u), lv = glm::length(v);
         if (!(lu > 1e-4f && lv > 1e-4f) || !std::isfinite(lu + lv)) continue;
         u /= lu;
         v /= lv;
-        const float size = std::min(lu, lv);
         const Vec3 mid = (corner[0] + corner[2]) * 0.5f;
+        // A thin caster (a coin on its edge, a post) still throws a patch, not a line: its short
+        // side is made at least half its long one.
+        const float least = 0.5f * std::max(lu, lv);
+        if (lu < least) {
+            for (Vec3& c : corner) c += u * (glm::dot(c - mid, u) > 0 ? 0.5f : -0.5f) * (least - lu);
+            lu = least;
+        }
+        if (lv < least) {
+            for (Vec3& c : corner) c += v * (glm::dot(c - mid, v) > 0 ? 0.5f : -0.5f) * (least - lv);
+            lv = least;
+        }
+        const float size = std::min(lu, lv);
         const Vec3 midWorld = Vec3(toWorld * Vec4(mid, 1));
         // The sun pushes it a little away from itself, by the caster's height.
         Vec3 sun = glm::mat3(fromWorld) * kLightDirection;
@@ -440,7 +470,7 @@ void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection
         Vec3 shift(0);
         if (sunLength > 1e-6f && sun.y > 0.2f * sunLength) shift = Vec3(-sun.x / sun.y, 0, -sun.z / sun.y) * (height * kShadowReach);
         // Softer and fainter the higher it stands over its ground, relative to its size.
-        const float feather = std::min(0.35f * size + 0.1f * height, 0.9f * size);
+        const float feather = std::min(0.4f * size + 0.1f * height, 1.2f * size);
         const float worldScale = std::cbrt(std::fabs(glm::determinant(glm::mat3(toWorld))));
         const float lift = (kShadowLift + 0.0005f * glm::length(midWorld - eye)) / std::max(worldScale, 1e-6f);
         shift.y = lift;
@@ -454,16 +484,20 @@ void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection
             alpha *= fog * std::max(1 - t * t, 0.0f);
         }
         if (alpha < 0.01f) continue;
-        Vec3 inner[4], outer[4];
+        // Three rings: the footprint shrunk by part of the feather at the full darkness, the
+        // footprint grown a little at half of it, and grown by the rest clear, so the darkness
+        // falls off steeply near the caster and softly further out.
+        constexpr float kRing[3] = {-0.3f, 0.2f, 0.8f};
+        const float ringAlpha[3] = {alpha, alpha * 0.45f, 0};
+        Vec3 ring[3][4];
         const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
         Vec3 bmin(INFINITY), bmax(-INFINITY);
         for (int k = 0; k < 4; ++k) {
             const Vec3 c = corner[k] + shift;
-            const Vec3 out = (u * su[k] + v * sv[k]) * (feather * 0.5f);
-            inner[k] = Vec3(toWorld * Vec4(c - out, 1));
-            outer[k] = Vec3(toWorld * Vec4(c + out, 1));
-            bmin = glm::min(bmin, outer[k]);
-            bmax = glm::max(bmax, outer[k]);
+            const Vec3 out = (u * su[k] + v * sv[k]) * feather;
+            for (int r = 0; r < 3; ++r) ring[r][k] = Vec3(toWorld * Vec4(c + out * kRing[r], 1));
+            bmin = glm::min(bmin, ring[2][k]);
+            bmax = glm::max(bmax, ring[2][k]);
         }
         if (!cam.seesBox(bmin, bmax)) continue;
         auto vertex = [&](const Vec3& at, float a) {
@@ -474,11 +508,13 @@ void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection
             vertex(a, aa); vertex(b, ba); vertex(c, ca);
             vertex(a, aa); vertex(c, ca); vertex(e, ea);
         };
-        quad(inner[0], alpha, inner[1], alpha, inner[2], alpha, inner[3], alpha);
-        for (int k = 0; k < 4; ++k) {
-            const int n = (k + 1) % 4;
-            quad(outer[k], 0, outer[n], 0, inner[n], alpha, inner[k], alpha);
-        }
+        quad(ring[0][0], alpha, ring[0][1], alpha, ring[0][2], alpha, ring[0][3], alpha);
+        for (int r = 1; r < 3; ++r)
+            for (int k = 0; k < 4; ++k) {
+                const int n = (k + 1) % 4;
+                quad(ring[r][k], ringAlpha[r], ring[r][n], ringAlpha[r], ring[r - 1][n], ringAlpha[r - 1],
+                     ring[r - 1][k], ringAlpha[r - 1]);
+            }
         ++stats.shadows;
     }
     if (overlay.empty()) return;
