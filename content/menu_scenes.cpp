@@ -331,11 +331,13 @@ vl::GameObject* displayModel(vl::Engine& e, int index, const std::string& name, 
 // wheels (the models stand at y = -0.7), where their shadows fall. Lit like the cars.
 void turntablePlate(vl::Engine& e, vl::GameObject& showroom) {
     auto mesh = cached<vl::Mesh>(e, "menu/mesh/turntable", [] {
-        const Color top{0.42f, 0.45f, 0.52f, 1}, rim{0.22f, 0.24f, 0.3f, 1};
+        const Color top{0.55f, 0.58f, 0.64f, 1}, rim{0.22f, 0.24f, 0.3f, 1};
         MeshBuilder m("Turntable");
         m.place(glm::rotate(vl::Mat4(1), glm::half_pi<float>(), Vec3(0, 0, 1)));  // the cylinder upright
         m.cylinderX({-0.84f, 0, 0}, 3.4f, 0.24f, 40, rim, top);
-        return m.build();
+        auto plate = m.build();
+        plate->gloss.assign(plate->positions.size(), 0.6f);  // polished metal
+        return plate;
     });
     addDrawable(showroom, std::move(mesh), "paint");
 }
