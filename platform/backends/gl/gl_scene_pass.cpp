@@ -474,7 +474,7 @@ void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection
         const float worldScale = std::cbrt(std::fabs(glm::determinant(glm::mat3(toWorld))));
         const float lift = (kShadowLift + 0.0005f * glm::length(midWorld - eye)) / std::max(worldScale, 1e-6f);
         shift.y = lift;
-        float alpha = kShadowAlpha / (1 + 0.15f * height / size);
+        float alpha = kShadowAlpha / (1 + 0.3f * height / size);
         const float t = glm::dot(midWorld - eye, midWorld - eye) * cameraFog.x * cameraFog.x;
         if (cameraFog.x > 0) {
             float fog = std::max(1 - t * cameraFog.y, 0.0f);
