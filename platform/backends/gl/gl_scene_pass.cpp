@@ -452,8 +452,8 @@ void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection
         v /= lv;
         const Vec3 mid = (corner[0] + corner[2]) * 0.5f;
         // A thin caster (a coin on its edge, a post) still throws a patch, not a line: its short
-        // side is made at least half its long one.
-        const float least = 0.5f * std::max(lu, lv);
+        // side is made at least 0.4 of its long one.
+        const float least = 0.4f * std::max(lu, lv);
         if (lu < least) {
             for (Vec3& c : corner) c += u * (glm::dot(c - mid, u) > 0 ? 0.5f : -0.5f) * (least - lu);
             lu = least;
@@ -470,7 +470,7 @@ void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection
         Vec3 shift(0);
         if (sunLength > 1e-6f && sun.y > 0.2f * sunLength) shift = Vec3(-sun.x / sun.y, 0, -sun.z / sun.y) * (height * kShadowReach);
         // Softer and fainter the higher it stands over its ground, relative to its size.
-        const float feather = std::min(0.4f * size + 0.1f * height, 1.2f * size);
+        const float feather = std::min(0.35f * size + 0.1f * height, 1.2f * size);
         const float worldScale = std::cbrt(std::fabs(glm::determinant(glm::mat3(toWorld))));
         const float lift = (kShadowLift + 0.0005f * glm::length(midWorld - eye)) / std::max(worldScale, 1e-6f);
         shift.y = lift;
@@ -487,7 +487,7 @@ void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection
         // Three rings: the footprint shrunk by part of the feather at the full darkness, the
         // footprint grown a little at half of it, and grown by the rest clear, so the darkness
         // falls off steeply near the caster and softly further out.
-        constexpr float kRing[3] = {-0.3f, 0.2f, 0.8f};
+        constexpr float kRing[3] = {-0.3f, 0.15f, 0.55f};
         const float ringAlpha[3] = {alpha, alpha * 0.45f, 0};
         Vec3 ring[3][4];
         const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
