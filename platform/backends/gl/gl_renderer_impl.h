@@ -40,6 +40,9 @@ constexpr float kShadowReach = 0.3f;
 inline const Vec3 kSkyZenith{0.24f, 0.45f, 0.78f};
 inline const Vec3 kSkyHorizon{0.76f, 0.85f, 0.95f};
 inline const Vec3 kSkyGround{0.40f, 0.41f, 0.44f};
+// Under haze, the sky up to this elevation (the sine of the angle over the horizon) is the haze's
+// colour, and the gradient starts from there.
+constexpr float kHazeBand = 0.15f;
 
 constexpr int kVertexFloats = 13;     // position 3, normal 3, uv 2, colour 4, gloss 1
 constexpr int kInstanceFloats = 25;   // model matrix 16, normal matrix 9

@@ -355,9 +355,10 @@ void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items) {
 // The sky is a screen-wide strip mesh whose vertex colours follow the elevation of the view
 // ray through each vertex: software GL then shades each sky pixel with no more than an
 // interpolated colour. It lies on the far plane and is drawn after the opaque items, where
-// nothing is yet. Under a fogged camera the sky below the horizon is the haze's colour, which the
-// clear has already left there: only the cells reaching above the horizon are drawn, so the
-// ground, most of the picture, is not depth-tested against the sky a second time.
+// nothing is yet. Under a fogged camera the sky below the horizon and in a band just above it is
+// the haze's colour, which the clear has already left there: only the cells reaching above that
+// band are drawn, so the ground (most of the picture) and the low sky, where hills and towers
+// stand, are not depth-tested against the sky a second time.
 void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& view, const Mat4& proj) {
     const Mat4 inv = glm::inverse(proj * view);
     // Rays from the eye; an orthographic camera's rays are parallel, but a gradient fanned out
@@ -379,10 +380,14 @@ void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& view, const Mat4& 
             const Vec3 d = (std::fabs(far.w) > 1e-12f ? Vec3(far) / far.w : Vec3(far)) - eye;
             const float len = glm::length(d);
             const float e = len > 0 ? d.y / len : 0;
-            const float up = std::clamp(e, 0.0f, 1.0f);
+            // Under haze the band just above the horizon is the haze's colour too; the blue
+            // deepens from its top, to the zenith's at 0.7 (about 45 degrees up).
+            const float band = hazy ? kHazeBand : 0.0f;
+            const float top = hazy ? 0.7f : 1.0f;
+            const float up = std::clamp((e - band) / (top - band), 0.0f, 1.0f);
             const Vec3 c = e >= 0 ? glm::mix(horizon, kSkyZenith, up * (2 - up))
                                   : (hazy ? horizon : glm::mix(horizon, kSkyGround, std::clamp(-e * 6, 0.0f, 1.0f)));
-            grid[static_cast<size_t>(row * (kColumns + 1) + col)] = {x, y, e, Color{c.r, c.g, c.b, 1}};
+            grid[static_cast<size_t>(row * (kColumns + 1) + col)] = {x, y, e - band, Color{c.r, c.g, c.b, 1}};
         }
     overlay.clear();
     auto vertex = [&](int col, int row) {
@@ -395,7 +400,7 @@ void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& view, const Mat4& 
         for (int col = 0; col < kColumns; ++col) {
             if (hazy && std::max({elevation(col, row), elevation(col + 1, row), elevation(col + 1, row + 1),
                                   elevation(col, row + 1)}) < 0)
-                continue;  // below the horizon: the clear's haze colour is the sky there
+                continue;  // below the horizon's band: the clear's haze colour is the sky there
             vertex(col, row); vertex(col + 1, row); vertex(col + 1, row + 1);
             vertex(col, row); vertex(col + 1, row + 1); vertex(col, row + 1);
         }
