@@ -90,6 +90,7 @@ vl::ObjectRef buildPlayerCar(vl::Engine& e, int index) {
 
     vl::GameObject* body = e.createObject("carBody", root);
     addDrawable(*body, bodyMesh(name + "Body", b), "paint");
+    body->getComponent<vl::Drawable>()->castsShadow = true;  // for the whole car, wheels included
 
     auto wheel = wheelMesh(name + "Wheel", b.wheelRadius, look.wheelWidth);
     const float wx = b.width * 0.5f - look.wheelWidth * 0.35f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "content/button_faces.h"
 #include "content/interface_layout.h"
@@ -320,8 +321,25 @@ vl::GameObject* displayModel(vl::Engine& e, int index, const std::string& name, 
         auto* d = copy->addComponent<vl::Drawable>();
         d->mesh = look->mesh;
         d->sharedMaterials = look->sharedMaterials;
+        d->castsShadow = look->castsShadow;  // on the turntable, as on the road
+        d->shadowGround = look->shadowGround;
     }
     return model;
+}
+
+// The round plate the garage's cars turn on, in the showroom's space: its top just under the cars'
+// wheels (the models stand at y = -0.7), where their shadows fall. Lit like the cars.
+void turntablePlate(vl::Engine& e, vl::GameObject& showroom) {
+    auto mesh = cached<vl::Mesh>(e, "menu/mesh/turntable", [] {
+        const Color top{0.55f, 0.58f, 0.64f, 1}, rim{0.22f, 0.24f, 0.3f, 1};
+        MeshBuilder m("Turntable");
+        m.place(glm::rotate(vl::Mat4(1), glm::half_pi<float>(), Vec3(0, 0, 1)));  // the cylinder upright
+        m.cylinderX({-0.84f, 0, 0}, 3.4f, 0.24f, 40, rim, top);
+        auto plate = m.build();
+        plate->gloss.assign(plate->positions.size(), 0.6f);  // polished metal
+        return plate;
+    });
+    addDrawable(showroom, std::move(mesh), "paint");
 }
 
 // The menu makes only clicks and slides; it has no background sounds (and no crash, coin or
@@ -437,6 +455,7 @@ void buildGarage(vl::Engine& e, vl::GameObject* panel, vl::Camera* cam, const Pa
 
     vl::GameObject* showroom = node(e, "Showroom", panel, {0, 0.2f, 10});
     showroom->transform().setLocalEulerAngles({-14, 0, 0});  // seen a little from above
+    turntablePlate(e, *showroom);
     std::vector<vl::ObjectRef> models;
     for (int i = 0; i < kPlayerCarCount; ++i) {
         vl::GameObject* m = displayModel(e, i, "CarModel" + std::to_string(i), showroom, {0, -0.7f, 0}, 0.66f);

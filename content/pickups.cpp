@@ -22,6 +22,7 @@ using vl::Vec3;
 constexpr float kCoinRadius = 1.1f;
 constexpr Vec3 kCoinBox{2, 2, 0.6f};
 constexpr float kCoinSpin = 4;  // degrees per frame
+constexpr float kCoinHeight = 3;  // a group's height over the road, where the run spawns it
 
 struct CoinGroupDef {
     const char* name;
@@ -66,6 +67,9 @@ vl::ObjectRef buildCoinGroup(vl::Engine& e, const CoinGroupDef& def) {
         box->setTrigger(true);
         box->setSize(kCoinBox);
         addDrawable(*coin, coinMesh(e), "coin");
+        vl::Drawable* look = coin->getComponent<vl::Drawable>();
+        look->castsShadow = true;
+        look->shadowGround = -kCoinHeight;
         coin->addComponent<coinControl>()->coinSpeed = kCoinSpin;
         coin->addComponent<Destroyer>();
     }
@@ -116,6 +120,7 @@ vl::ObjectRef buildPickup(vl::Engine& e, const char* name, std::shared_ptr<vl::M
     box->setTrigger(true);
     box->setSize({3, 3, 3});
     addDrawable(*root, std::move(mesh), "paint");
+    root->getComponent<vl::Drawable>()->castsShadow = true;
     root->addComponent<Destroyer>();
     return root;
 }

@@ -78,7 +78,7 @@ void buildMainCamera(vl::Engine& e) {
     c->farClip = kMainCameraFar;
     c->depth = 0;
     c->cullingMask = ~(1 << kUiLayer);
-    c->clearFlags = vl::ClearFlags::SolidColor;
+    c->clearFlags = vl::ClearFlags::Skybox;  // a gradient from the haze at the horizon up
     c->backgroundColor = kSky;
     c->fogDensity = 0.0008f;
     c->fogColor = kSky;

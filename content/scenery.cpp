@@ -81,6 +81,7 @@ std::string treePath(const TreeDef& t) { return std::string("Run/Trees/") + t.na
 vl::ObjectRef buildTree(vl::Engine& e, const TreeDef& def) {
     vl::GameObject* tree = e.createTemplate(def.name);
     addDrawable(*tree, def.mesh(), "paint");
+    tree->getComponent<vl::Drawable>()->castsShadow = true;
     tree->addComponent<Destroyer>();
     return tree;
 }

@@ -82,6 +82,7 @@ vl::ObjectRef buildVehicle(vl::Engine& e, int k) {
     // The body is drawn by the vehicle's own object: that is the object told when it leaves the
     // view, and it carries the components that react to that.
     addDrawable(*root, bodyMesh(std::string(def.name) + "Body", b), "paint");
+    root->getComponent<vl::Drawable>()->castsShadow = true;  // for the whole vehicle, wheels included
 
     // The frozen body the vehicle needs comes with the template, so a copy reports contacts from
     // its first step and its set-up adds nothing.

@@ -182,6 +182,8 @@ void Drawable::copySettings(const Drawable& other) {
     hasCustomBounds = other.hasCustomBounds;
     localBoundsMin = other.localBoundsMin;
     localBoundsMax = other.localBoundsMax;
+    castsShadow = other.castsShadow;
+    shadowGround = other.shadowGround;
 }
 
 Drawable::Drawable(const Drawable& other) : Behaviour<Drawable>(other) { copySettings(other); }

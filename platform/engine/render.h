@@ -26,6 +26,7 @@ struct Mesh {
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;
     std::vector<Color> colors;       // per vertex; empty means white
+    std::vector<float> gloss;        // per vertex, 0 matte to 1 glassy highlight; empty means matte
     std::vector<uint32_t> indices;   // triangles
     Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
     void recalculateBounds();
@@ -118,6 +119,14 @@ public:
     // matrix (position, rotation and scale of the whole parent chain). Kept until the matrix or
     // the local bounds change.
     void worldBounds(Vec3& min, Vec3& max) const;
+
+    // A soft shadow on the ground under it, drawn by the renderer with the frame (it is no object
+    // of the scene and touches nothing): the footprint of its local bounds, darkest in the middle
+    // and fading to its rim, on the plane y = shadowGround of its parent's space (of the world for
+    // an object without a parent), where its parent's y is up: 0 for a car's body on a car
+    // standing on its origin, or a tree on the world's ground; -3 for a coin 3 above its group's.
+    bool castsShadow = false;
+    float shadowGround = 0;
 
     // Whether some camera saw it in the latest visibility pass. The pass itself looks only at
     // drawables whose object watches visibility (has a component with onBecameInvisible); for the

@@ -57,4 +57,33 @@ TEST_F(RunFrameTest, SkyRoadAndCarWhereTheyBelong) {
     EXPECT_GE(grey, samples * 2 / 3) << grey << " of " << samples;
 }
 
+// The cars stand on the road: the asphalt just beside the player car's wheels is darker than the
+// asphalt a lane away.
+TEST_F(RunFrameTest, TheCarCastsAShadowOnTheRoad) {
+    ASSERT_TRUE(openWindow());
+    vorland::registerGameScenes(engine);
+    ASSERT_TRUE(engine.loadScene("highWayGameplay"));
+    for (int i = 0; i < 20; ++i) frame();
+    vl::GameObject* car = engine.findObjectOfType<vorland::GamePlayController>()->playerObj.get();
+    ASSERT_NE(car, nullptr);
+    vl::Camera* cam = engine.renderer().mainCamera();
+    ASSERT_NE(cam, nullptr);
+    EXPECT_GE(renderer->lastFrame().shadows, 1);
+    // Tar only (lane marks are white): the darkest grey sample of each row of points.
+    auto road = [&](float dx) {
+        int darkest = 3 * 255, found = 0;
+        for (float dz : {-3.0f, -1.5f, 0.0f, 1.5f, 3.0f}) {
+            const vl::Vec3 p = cam->worldToScreenPoint(car->transform().position() + vl::Vec3(dx, 0, dz));
+            const Rgb c = at(static_cast<int>(p.x), static_cast<int>(p.y));
+            if (!isGrey(c) && c.r + c.g + c.b > 90) continue;
+            darkest = std::min(darkest, c.r + c.g + c.b);
+            ++found;
+        }
+        EXPECT_GT(found, 0) << "no tar at " << dx;
+        return darkest;
+    };
+    const int beside = road(-2.4f), away = std::min(road(-7.0f), road(7.0f));
+    EXPECT_LT(beside, away - 30) << "beside the wheels " << beside << ", a lane away " << away;
+}
+
 }  // namespace

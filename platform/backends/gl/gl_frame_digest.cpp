@@ -90,6 +90,8 @@ uint64_t GlRenderer::Impl::frameDigest(Renderer& r, int drawW, int drawH) {
         d.add(dr->hasCustomBounds);
         d.add(dr->localBoundsMin);
         d.add(dr->localBoundsMax);
+        d.add(dr->castsShadow);
+        d.add(dr->shadowGround);
         for (const auto& m : dr->sharedMaterials) addMaterial(d, m.get());
     }
     // The same lists the text and interface pass draws from (collectComponents ran before).

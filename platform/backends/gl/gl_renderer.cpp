@@ -99,7 +99,9 @@ bool GlRenderer::Impl::bindMeshProgram(size_t slot) {
         glUniformMatrix4fv(u.view, 1, GL_FALSE, glm::value_ptr(cameraView));
         glUniformMatrix4fv(u.projection, 1, GL_FALSE, glm::value_ptr(cameraProjection));
         if (u.fogColor >= 0) glUniform3fv(u.fogColor, 1, glm::value_ptr(cameraFogColor));
-        if (u.fogDensity >= 0) glUniform1f(u.fogDensity, cameraFogDensity);
+        if (u.fog >= 0) glUniform2fv(u.fog, 1, glm::value_ptr(cameraFog));
+        if (u.eye >= 0) glUniform4fv(u.eye, 1, glm::value_ptr(cameraEye));
+        if (u.skyReflection >= 0) glUniform3fv(u.skyReflection, 1, glm::value_ptr(cameraSkyReflection));
         cameraApplied[slot] = cameraSerial;
     }
     return true;
@@ -125,8 +127,11 @@ void GlRenderer::Impl::lookUpUniforms(size_t k) {
     u.lightDirection = at("uLightDirection");
     u.lightColor = at("uLightColor");
     u.ambient = at("uAmbient");
+    u.groundAmbient = at("uGroundAmbient");
+    u.skyReflection = at("uSkyReflection");
+    u.eye = at("uEye");
     u.fogColor = at("uFogColor");
-    u.fogDensity = at("uFogDensity");
+    u.fog = at("uFog");
     u.cutoff = at("uCutoff");
     u.matrix = at("uMatrix");
     glUseProgram(p);
@@ -134,6 +139,7 @@ void GlRenderer::Impl::lookUpUniforms(size_t k) {
     if (u.lightDirection >= 0) glUniform3fv(u.lightDirection, 1, glm::value_ptr(kLightDirection));
     if (u.lightColor >= 0) glUniform3fv(u.lightColor, 1, glm::value_ptr(kLightColor));
     if (u.ambient >= 0) glUniform3fv(u.ambient, 1, glm::value_ptr(kAmbient));
+    if (u.groundAmbient >= 0) glUniform3fv(u.groundAmbient, 1, glm::value_ptr(kGroundAmbient));
     glUseProgram(0);
 }
 
@@ -225,8 +231,9 @@ void GlRenderer::Impl::upload(const Mesh& m, MeshGpu& g) {
         const Vec3 nrm = k < m.normals.size() ? m.normals[k] : Vec3(0);
         const Vec2 uv = k < m.uvs.size() ? m.uvs[k] : Vec2(0);
         const Color c = k < m.colors.size() ? m.colors[k] : Color{};
+        const float gloss = k < m.gloss.size() && std::isfinite(m.gloss[k]) ? std::clamp(m.gloss[k], 0.0f, 1.0f) : 0.0f;
         const float vals[kVertexFloats] = {p.x, p.y, p.z, nrm.x, nrm.y, nrm.z, uv.x, uv.y,
-                                           c.r, c.g, c.b, c.a};
+                                           c.r, c.g, c.b, c.a, gloss};
         std::memcpy(o, vals, sizeof vals);
     }
     if (!g.vao) {
@@ -244,6 +251,8 @@ void GlRenderer::Impl::upload(const Mesh& m, MeshGpu& g) {
         glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
         glEnableVertexAttribArray(kColor);
         glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+        glEnableVertexAttribArray(kGloss);
+        glVertexAttribPointer(kGloss, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(12 * sizeof(float)));
         for (GLuint a = kModel0; a < kModel0 + 7; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);

@@ -15,9 +15,14 @@
 //     texture and mesh; draws of the same mesh and material are instanced together (front to back
 //     within a batch). Then the transparent pass: Transparent materials by render queue, then back
 //     to front, blended, without depth writes. Then TextMesh text on the camera's layers.
-//   - Lit: vertex colour x "_Color" x "_MainTex" (offset and scale applied), one directional light
-//     plus ambient (worked out per vertex), exponential-squared fog (Camera::fogDensity, fogColor)
-//     per pixel. Unlit: colour x
+//   - between the two passes, a soft shadow on the ground under each drawable that casts one
+//     (Drawable::castsShadow), seen and on the camera's layers; it adds no object and no draw
+//     of a mesh.
+//   - Lit: vertex colour x "_Color" x "_MainTex" (offset and scale applied), one sun plus an
+//     ambient from the sky above and the ground below, and on glossy vertices (Mesh::gloss) a soft
+//     highlight and a glint of the sky (all worked out per vertex); per pixel, a haze of
+//     exponential-squared fog (Camera::fogDensity, fogColor) that is complete at 0.8 of a fogged
+//     camera's far plane. Unlit: colour x
 //     texture. Cutout: unlit, fragments with alpha below "_Cutoff" discarded (0.5 when the material
 //     has no "_Cutoff"). Transparent: unlit, alpha blended. Faces are not culled (the game's
 //     procedural meshes may wind either way).
@@ -82,6 +87,7 @@ struct FrameStats {
     int instances = 0;        // mesh copies drawn
     int uiElements = 0;
     int textGlyphs = 0;
+    int shadows = 0;          // shadows drawn on the ground
     bool drawn = false;
 };
 

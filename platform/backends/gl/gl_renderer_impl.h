@@ -19,22 +19,38 @@
 
 namespace vl::gl {
 
-// One directional light and ambient, the same for every scene.
+// One sun and an ambient from the sky above and the ground below, the same for every scene: a
+// face turned up and to the sun comes out at its own colour, the sides in shade at 0.4 to 0.7 of it.
 inline const Vec3 kLightDirection = glm::normalize(Vec3(0.35f, 0.85f, -0.4f));  // towards the light
-inline const Vec3 kLightColor{0.65f, 0.65f, 0.65f};
-inline const Vec3 kAmbient{0.45f, 0.45f, 0.47f};
+inline const Vec3 kLightColor{0.66f, 0.63f, 0.56f};    // a warm sun
+inline const Vec3 kAmbient{0.42f, 0.45f, 0.52f};       // the sky's, cool
+inline const Vec3 kGroundAmbient{0.30f, 0.28f, 0.25f}; // the ground's, warm and dim
+// Glossy faces with no fog to take the sky's colour from mirror this.
+inline const Vec3 kSkyReflection{0.70f, 0.80f, 0.92f};
+// The haze is complete at this share of a fogged camera's far plane.
+constexpr float kHazeEnd = 0.8f;
+// Shadows on the ground (Drawable::castsShadow): their colour and darkness in the middle, how far
+// above the ground they lie (plus a little more with distance), and how far from under the caster
+// the sun pushes them per unit of its height.
+inline const Color kShadowColor{0.02f, 0.03f, 0.07f, 1};
+constexpr float kShadowAlpha = 0.7f;
+constexpr float kShadowLift = 0.04f;
+constexpr float kShadowReach = 0.3f;
 // Sky gradient of ClearFlags::Skybox.
 inline const Vec3 kSkyZenith{0.24f, 0.45f, 0.78f};
 inline const Vec3 kSkyHorizon{0.76f, 0.85f, 0.95f};
 inline const Vec3 kSkyGround{0.40f, 0.41f, 0.44f};
+// Under haze, the sky up to this elevation (the sine of the angle over the horizon) is the haze's
+// colour, and the gradient starts from there.
+constexpr float kHazeBand = 0.15f;
 
-constexpr int kVertexFloats = 12;     // position 3, normal 3, uv 2, colour 4
+constexpr int kVertexFloats = 13;     // position 3, normal 3, uv 2, colour 4, gloss 1
 constexpr int kInstanceFloats = 25;   // model matrix 16, normal matrix 9
 constexpr int kOverlayFloats = 9;     // position 3, uv 2, colour 4
 constexpr uint64_t kPurgeEveryFrames = 120;
 
 enum Attribute : GLuint {
-    kPosition = 0, kNormal = 1, kUv = 2, kColor = 3, kModel0 = 4, kNormalM0 = 8,
+    kPosition = 0, kNormal = 1, kUv = 2, kColor = 3, kModel0 = 4, kNormalM0 = 8, kGloss = 11,
 };
 
 struct MeshGpu {
@@ -61,8 +77,8 @@ inline bool sameOwner(const std::weak_ptr<T>& a, const std::shared_ptr<T>& b) {
 
 struct Uniforms {
     GLint view = -1, projection = -1, texST = -1, texture = -1, color = -1, lightDirection = -1,
-          lightColor = -1, ambient = -1, fogColor = -1, fogDensity = -1, cutoff = -1,
-          matrix = -1;
+          lightColor = -1, ambient = -1, groundAmbient = -1, skyReflection = -1, eye = -1, fogColor = -1,
+          fog = -1, cutoff = -1, matrix = -1;
 };
 
 struct DrawItem {
@@ -166,7 +182,9 @@ struct GlRenderer::Impl {
     // The camera being drawn, and which programs have its uniforms.
     Mat4 cameraView{1}, cameraProjection{1};
     Vec3 cameraFogColor{0, 0, 0};
-    float cameraFogDensity = 0;
+    Vec2 cameraFog{0, 0};          // uFog: 1 over the haze's end, the fog's share
+    Vec4 cameraEye{0, 0, 0, 1};    // uEye: position and 1, or backward direction and 0
+    Vec3 cameraSkyReflection{0, 0, 0};
     uint64_t cameraSerial = 0;
     std::array<uint64_t, kProgramSlots> cameraApplied{};
     bool fontTried = false;
@@ -316,6 +334,9 @@ struct GlRenderer::Impl {
     // interpolated colour. It lies on the far plane and is drawn after the opaque items, where
     // nothing is yet.
     void drawSky(const Camera& cam, const Mat4& view, const Mat4& proj);
+
+    // Soft shadows on the ground under the drawables that cast one and this camera draws.
+    void drawShadows(const Camera& cam, const Mat4& viewProjection);
 
     // ---- text and interface ---------------------------------------------------------------
 

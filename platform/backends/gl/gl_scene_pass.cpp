@@ -1,5 +1,5 @@
 // The OpenGL renderer's scene pass: cameras and their depth slices, the drawables each sees,
-// instanced batches, and the sky.
+// instanced batches, the shadows on the ground, and the sky.
 
 #include "platform/backends/gl/gl_renderer_impl.h"
 #include "platform/engine/engine_internal.h"
@@ -99,7 +99,18 @@ void GlRenderer::Impl::useCamera(const Camera& cam, const Mat4& view, const Mat4
     cameraView = view;
     cameraProjection = proj;
     cameraFogColor = Vec3(cam.fogColor.r, cam.fogColor.g, cam.fogColor.b);
-    cameraFogDensity = std::isfinite(cam.fogDensity) ? std::max(0.0f, cam.fogDensity) : 0.0f;
+    const float density = std::isfinite(cam.fogDensity) ? std::max(0.0f, cam.fogDensity) : 0.0f;
+    // A fogged camera's haze is complete a little before its far plane; one without fog has none.
+    const float hazeEnd = std::max(cam.farClip, cam.nearClip + 0.001f) * kHazeEnd;
+    if (density > 0 && std::isfinite(hazeEnd) && hazeEnd > 0) {
+        const float scaled = density * hazeEnd;
+        cameraFog = Vec2(1 / hazeEnd, scaled * scaled / 8);
+    } else {
+        cameraFog = Vec2(0, 0);
+    }
+    cameraSkyReflection = density > 0 ? cameraFogColor : kSkyReflection;
+    const Transform& t = cam.transform();
+    cameraEye = cam.orthographic ? Vec4(-t.forward(), 0) : Vec4(t.position(), 1);
     ++cameraSerial;
 }
 
@@ -146,8 +157,13 @@ void GlRenderer::Impl::drawCamera(const Camera& cam) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
     case ClearFlags::Skybox:
+        // The colour is cleared too, though the sky covers what nothing else does: software GL
+        // clears a whole tile for next to nothing, where a tile left uncleared is read back from
+        // memory before it is drawn on.
+        if (cam.fogDensity > 0) glClearColor(cam.fogColor.r, cam.fogColor.g, cam.fogColor.b, 1);
+        else glClearColor(kSkyHorizon.r, kSkyHorizon.g, kSkyHorizon.b, 1);
         glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
     case ClearFlags::Depth:  // its own depth slice stands in for the clear
     case ClearFlags::Nothing: break;
@@ -161,6 +177,7 @@ void GlRenderer::Impl::drawCamera(const Camera& cam) {
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
     drawItems(opaque);
+    drawShadows(cam, proj * view);
     if (fringes) drawEdgeFringes(cam, proj * view);
     drawCutoutEdges(cam);
     // The sky goes behind what is drawn, only where nothing is: software GL shades no pixel
@@ -338,37 +355,56 @@ void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items) {
 // The sky is a screen-wide strip mesh whose vertex colours follow the elevation of the view
 // ray through each vertex: software GL then shades each sky pixel with no more than an
 // interpolated colour. It lies on the far plane and is drawn after the opaque items, where
-// nothing is yet.
+// nothing is yet. Under a fogged camera the sky below the horizon and in a band just above it is
+// the haze's colour, which the clear has already left there: only the cells reaching above that
+// band are drawn, so the ground (most of the picture) and the low sky, where hills and towers
+// stand, are not depth-tested against the sky a second time.
 void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& view, const Mat4& proj) {
     const Mat4 inv = glm::inverse(proj * view);
     // Rays from the eye; an orthographic camera's rays are parallel, but a gradient fanned out
     // from its position is backdrop enough.
     const Vec3 eye = cam.transform().position();
-    const Vec3 horizon = cam.fogDensity > 0 ? Vec3(cam.fogColor.r, cam.fogColor.g, cam.fogColor.b) : kSkyHorizon;
-    auto colourAt = [&](float x, float y) {
-        const Vec4 far = inv * Vec4(x, y, 1, 1);
-        const Vec3 d = (std::fabs(far.w) > 1e-12f ? Vec3(far) / far.w : Vec3(far)) - eye;
-        const float len = glm::length(d);
-        const float e = len > 0 ? d.y / len : 0;
-        const float up = std::clamp(e, 0.0f, 1.0f);
-        const Vec3 c = e >= 0 ? glm::mix(horizon, kSkyZenith, up * (2 - up))
-                              : glm::mix(horizon, kSkyGround, std::clamp(-e * 6, 0.0f, 1.0f));
-        return Color{c.r, c.g, c.b, 1};
-    };
-    overlay.clear();
+    const bool hazy = cam.fogDensity > 0;
+    const Vec3 horizon = hazy ? Vec3(cam.fogColor.r, cam.fogColor.g, cam.fogColor.b) : kSkyHorizon;
     constexpr int kRows = 32, kColumns = 4;
-    auto vertex = [&](int col, int row) {
-        const float x = -1 + 2 * static_cast<float>(col) / kColumns;
-        const float y = -1 + 2 * static_cast<float>(row) / kRows;
-        const Color c = colourAt(x, y);
-        const float v[kOverlayFloats] = {x, y, 1, 0, 0, c.r, c.g, c.b, 1};  // on the far plane
-        overlay.insert(overlay.end(), v, v + kOverlayFloats);
+    struct SkyVertex {
+        float x, y, elevation;
+        Color colour;
     };
+    std::array<SkyVertex, (kRows + 1) * (kColumns + 1)> grid;
+    for (int row = 0; row <= kRows; ++row)
+        for (int col = 0; col <= kColumns; ++col) {
+            const float x = -1 + 2 * static_cast<float>(col) / kColumns;
+            const float y = -1 + 2 * static_cast<float>(row) / kRows;
+            const Vec4 far = inv * Vec4(x, y, 1, 1);
+            const Vec3 d = (std::fabs(far.w) > 1e-12f ? Vec3(far) / far.w : Vec3(far)) - eye;
+            const float len = glm::length(d);
+            const float e = len > 0 ? d.y / len : 0;
+            // Under haze the band just above the horizon is the haze's colour too; the blue
+            // deepens from its top, to the zenith's at 0.7 (about 45 degrees up).
+            const float band = hazy ? kHazeBand : 0.0f;
+            const float top = hazy ? 0.7f : 1.0f;
+            const float up = std::clamp((e - band) / (top - band), 0.0f, 1.0f);
+            const Vec3 c = e >= 0 ? glm::mix(horizon, kSkyZenith, up * (2 - up))
+                                  : (hazy ? horizon : glm::mix(horizon, kSkyGround, std::clamp(-e * 6, 0.0f, 1.0f)));
+            grid[static_cast<size_t>(row * (kColumns + 1) + col)] = {x, y, e - band, Color{c.r, c.g, c.b, 1}};
+        }
+    overlay.clear();
+    auto vertex = [&](int col, int row) {
+        const SkyVertex& v = grid[static_cast<size_t>(row * (kColumns + 1) + col)];
+        const float vals[kOverlayFloats] = {v.x, v.y, 1, 0, 0, v.colour.r, v.colour.g, v.colour.b, 1};  // on the far plane
+        overlay.insert(overlay.end(), vals, vals + kOverlayFloats);
+    };
+    auto elevation = [&](int col, int row) { return grid[static_cast<size_t>(row * (kColumns + 1) + col)].elevation; };
     for (int row = 0; row < kRows; ++row)
         for (int col = 0; col < kColumns; ++col) {
+            if (hazy && std::max({elevation(col, row), elevation(col + 1, row), elevation(col + 1, row + 1),
+                                  elevation(col, row + 1)}) < 0)
+                continue;  // below the horizon's band: the clear's haze colour is the sky there
             vertex(col, row); vertex(col + 1, row); vertex(col + 1, row + 1);
             vertex(col, row); vertex(col + 1, row + 1); vertex(col, row + 1);
         }
+    if (overlay.empty()) return;
     uploadOverlay();
     const size_t k = programSlot(ProgramKind::Overlay, false);
     if (!program(k)) return;
@@ -382,6 +418,129 @@ void GlRenderer::Impl::drawSky(const Camera& cam, const Mat4& view, const Mat4& 
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay.size() / kOverlayFloats));
     glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
+    ++stats.drawCalls;
+}
+
+// Each shadow is a flat rectangle of twelve vertices on the ground around the caster's footprint,
+// dark in the middle and clear at its rim. Blended over what the opaque pass drew and tested
+// against its depth, so the caster itself and anything in front hide it; it writes no depth. The
+// haze fades it as it fades the ground under it.
+void GlRenderer::Impl::drawShadows(const Camera& cam, const Mat4& viewProjection) {
+    overlay.clear();
+    const Vec3 eye = cam.transform().position();
+    for (const Placed& p : placed) {
+        const Drawable& d = *p.drawable;
+        if (!d.castsShadow || !cam.drawsLayer(d.gameObject().layer())) continue;
+        // Worked out in the parent's space, whose y is up for the ground the caster stands on
+        // (a car's body on the car, a coin in its group, a garage model on its tilted showroom).
+        const GameObject* parent = d.gameObject().parent();
+        const Mat4 toWorld = parent ? parent->transform().localToWorld() : Mat4(1);
+        const Mat4 fromWorld = glm::inverse(toWorld);
+        const Mat4 local = fromWorld * p.model;
+        const Vec3 lo = d.hasCustomBounds ? d.localBoundsMin : d.mesh->boundsMin;
+        const Vec3 hi = d.hasCustomBounds ? d.localBoundsMax : d.mesh->boundsMax;
+        const float g = std::isfinite(d.shadowGround) ? d.shadowGround : 0.0f;
+        Vec3 top, bottom;
+        boundsOf(local, lo, hi, bottom, top);
+        const float height = top.y - g;
+        if (!std::isfinite(height) || height < 0) continue;  // below its ground: nothing to cast
+        Vec3 corner[4];
+        const float xs[4] = {lo.x, hi.x, hi.x, lo.x}, zs[4] = {lo.z, lo.z, hi.z, hi.z};
+        for (int k = 0; k < 4; ++k) {
+            corner[k] = Vec3(local * Vec4(xs[k], lo.y, zs[k], 1));
+            corner[k].y = g;
+        }
+        Vec3 u = corner[1] - corner[0], v = corner[3] - corner[0];
+        float lu = glm::length(u), lv = glm::length(v);
+        if (!(lu > 1e-4f && lv > 1e-4f) || !std::isfinite(lu + lv)) continue;
+        u /= lu;
+        v /= lv;
+        const Vec3 mid = (corner[0] + corner[2]) * 0.5f;
+        // A thin caster (a coin on its edge, a post) still throws a patch, not a line: its short
+        // side is made at least 0.4 of its long one.
+        const float least = 0.4f * std::max(lu, lv);
+        if (lu < least) {
+            for (Vec3& c : corner) c += u * (glm::dot(c - mid, u) > 0 ? 0.5f : -0.5f) * (least - lu);
+            lu = least;
+        }
+        if (lv < least) {
+            for (Vec3& c : corner) c += v * (glm::dot(c - mid, v) > 0 ? 0.5f : -0.5f) * (least - lv);
+            lv = least;
+        }
+        const float size = std::min(lu, lv);
+        const Vec3 midWorld = Vec3(toWorld * Vec4(mid, 1));
+        // The sun pushes it a little away from itself, by the caster's height.
+        Vec3 sun = glm::mat3(fromWorld) * kLightDirection;
+        const float sunLength = glm::length(sun);
+        Vec3 shift(0);
+        if (sunLength > 1e-6f && sun.y > 0.2f * sunLength) shift = Vec3(-sun.x / sun.y, 0, -sun.z / sun.y) * (height * kShadowReach);
+        // Softer and fainter the higher it stands over its ground, relative to its size.
+        const float feather = std::min(0.35f * size + 0.1f * height, 1.2f * size);
+        const float worldScale = std::cbrt(std::fabs(glm::determinant(glm::mat3(toWorld))));
+        const float lift = (kShadowLift + 0.0005f * glm::length(midWorld - eye)) / std::max(worldScale, 1e-6f);
+        shift.y = lift;
+        float alpha = kShadowAlpha / (1 + 0.3f * height / size);
+        const float t = glm::dot(midWorld - eye, midWorld - eye) * cameraFog.x * cameraFog.x;
+        if (cameraFog.x > 0) {
+            float fog = std::max(1 - t * cameraFog.y, 0.0f);
+            fog *= fog;
+            fog *= fog;
+            fog *= fog;
+            alpha *= fog * std::max(1 - t * t, 0.0f);
+        }
+        if (alpha < 0.01f) continue;
+        // Three rings: the footprint shrunk by part of the feather at the full darkness, the
+        // footprint grown a little at half of it, and grown by the rest clear, so the darkness
+        // falls off steeply near the caster and softly further out.
+        constexpr float kRing[3] = {-0.3f, 0.15f, 0.55f};
+        const float ringAlpha[3] = {alpha, alpha * 0.45f, 0};
+        Vec3 ring[3][4];
+        const float su[4] = {-1, 1, 1, -1}, sv[4] = {-1, -1, 1, 1};
+        Vec3 bmin(INFINITY), bmax(-INFINITY);
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 c = corner[k] + shift;
+            const Vec3 out = (u * su[k] + v * sv[k]) * feather;
+            for (int r = 0; r < 3; ++r) ring[r][k] = Vec3(toWorld * Vec4(c + out * kRing[r], 1));
+            bmin = glm::min(bmin, ring[2][k]);
+            bmax = glm::max(bmax, ring[2][k]);
+        }
+        if (!cam.seesBox(bmin, bmax)) continue;
+        auto vertex = [&](const Vec3& at, float a) {
+            const float vals[kOverlayFloats] = {at.x, at.y, at.z, 0, 0, kShadowColor.r, kShadowColor.g, kShadowColor.b, a};
+            overlay.insert(overlay.end(), vals, vals + kOverlayFloats);
+        };
+        auto quad = [&](const Vec3& a, float aa, const Vec3& b, float ba, const Vec3& c, float ca, const Vec3& e, float ea) {
+            vertex(a, aa); vertex(b, ba); vertex(c, ca);
+            vertex(a, aa); vertex(c, ca); vertex(e, ea);
+        };
+        quad(ring[0][0], alpha, ring[0][1], alpha, ring[0][2], alpha, ring[0][3], alpha);
+        for (int r = 1; r < 3; ++r)
+            for (int k = 0; k < 4; ++k) {
+                const int n = (k + 1) % 4;
+                quad(ring[r][k], ringAlpha[r], ring[r][n], ringAlpha[r], ring[r - 1][n], ringAlpha[r - 1],
+                     ring[r - 1][k], ringAlpha[r - 1]);
+            }
+        ++stats.shadows;
+    }
+    if (overlay.empty()) return;
+    const size_t k = programSlot(ProgramKind::Overlay, false);
+    if (!program(k)) return;
+    uploadOverlay();
+    glUseProgram(programs[k]);
+    glUniformMatrix4fv(uniforms[k].matrix, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    glBindVertexArray(overlayVao);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    // Pulled towards the camera in depth as well as lifted: it lies on the ground, which it must
+    // win against at any distance.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -2);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(overlay.size() / kOverlayFloats));
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     ++stats.drawCalls;
 }
 

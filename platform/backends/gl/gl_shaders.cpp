@@ -22,6 +22,15 @@ constexpr const char* kEsPreamble =
 // is exact) and fog per fragment from the squared view distance (no square root; road quads are
 // hundreds of units long, so a per-vertex fog would be wrong across them).
 //
+// The light is one sun plus an ambient that runs from the ground's colour on faces turned down to
+// the sky's on faces turned up, so the sides of a box differ from its top and from each other.
+// Glossy vertices (Mesh::gloss) add a soft sun highlight and, towards grazing angles, a reflection
+// of the sky: car paint and glass read as such. A mesh's faces are small next to the distance the
+// highlight changes over, so per vertex is enough for it too.
+//
+// The haze is the camera's exponential-squared fog times a melt that reaches the fog's colour (the
+// sky's at the horizon) before the far plane, so nothing appears there with a hard edge.
+//
 // The fragment stage reads no uniform: software GL (llvmpipe) loads every uniform component in a
 // fragment shader lane by lane with a bounds check, which cost more than the rest of a flat
 // shader. The vertex stage folds the material colour into the vertex colour and the fog density
@@ -39,6 +48,7 @@ layout(location = 7) in vec4 aModel3;
 layout(location = 8) in vec3 aNormalM0;
 layout(location = 9) in vec3 aNormalM1;
 layout(location = 10) in vec3 aNormalM2;
+layout(location = 11) in float aGloss;
 
 uniform mat4 uView;
 uniform mat4 uProjection;
@@ -46,16 +56,19 @@ uniform vec4 uTexST;  // xy scale, zw offset
 uniform vec4 uColor;
 uniform vec3 uLightDirection;  // towards the light, unit length
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+uniform vec3 uAmbient;        // from the sky, on faces turned up
+uniform vec3 uGroundAmbient;  // from the ground, on faces turned down
+uniform vec3 uSkyReflection;  // what glossy faces mirror at grazing angles
+uniform vec4 uEye;            // the camera's position and 1, or its backward direction and 0
 uniform vec3 uFogColor;
-uniform float uFogDensity;
+uniform vec2 uFog;            // 1 over the distance the haze is complete at, and the fog's share
 uniform float uCutoff;
 
 out vec2 vUv;
 out vec4 vColor;
 #ifdef LIT
-out vec3 vFogRay;  // the view position times the fog density, over the square root of 8
-flat out vec3 vFogColor;
+out vec3 vFogRay;  // the view position over the distance the haze is complete at
+flat out vec4 vFogColor;  // and the fog's share of the haze in w
 #endif
 #ifdef CUTOUT
 flat out float vCutoff;
@@ -63,18 +76,31 @@ flat out float vCutoff;
 
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 viewPosition = uView * (model * vec4(aPosition, 1.0));
+    vec4 worldPosition = model * vec4(aPosition, 1.0);
+    vec4 viewPosition = uView * worldPosition;
     gl_Position = uProjection * viewPosition;
     vUv = aUv * uTexST.xy + uTexST.zw;
     vColor = aColor * uColor;
 #ifdef LIT
     vec3 n = mat3(aNormalM0, aNormalM1, aNormalM2) * aNormal;
     float len = length(n);
-    // A vertex without a normal is lit as if half turned to the light.
-    float diffuse = len > 0.0 ? max(dot(n / len, uLightDirection), 0.0) : 0.5;
-    vColor.rgb *= uAmbient + uLightColor * diffuse;
-    vFogRay = viewPosition.xyz * (uFogDensity * 0.35355339);  // over the square root of 8
-    vFogColor = uFogColor;
+    // A vertex without a normal is lit as if half turned to the light and half to the sky.
+    n = len > 0.0 ? n / len : vec3(0.0);
+    float diffuse = len > 0.0 ? max(dot(n, uLightDirection), 0.0) : 0.5;
+    vec3 ambient = mix(uGroundAmbient, uAmbient, n.y * 0.5 + 0.5);
+    vColor.rgb *= ambient + uLightColor * diffuse;
+    if (aGloss > 0.0 && len > 0.0) {
+        vec3 toEye = normalize(uEye.xyz - worldPosition.xyz * uEye.w);
+        float facing = max(dot(n, toEye), 0.0);
+        float highlight = pow(max(dot(n, normalize(uLightDirection + toEye)), 0.0), 12.0);
+        float grazing = 1.0 - facing;
+        grazing *= grazing;
+        float gloss = min(aGloss, 1.0);
+        vColor.rgb = mix(vColor.rgb, uSkyReflection, gloss * (0.12 + 0.5 * grazing)) +
+                     uLightColor * (gloss * 0.8 * highlight);
+    }
+    vFogRay = viewPosition.xyz * uFog.x;
+    vFogColor = vec4(uFogColor, uFog.y);
 #endif
 #ifdef CUTOUT
     vCutoff = uCutoff;
@@ -89,7 +115,7 @@ in vec2 vUv;
 in vec4 vColor;
 #ifdef LIT
 in vec3 vFogRay;
-flat in vec3 vFogColor;
+flat in vec4 vFogColor;
 #endif
 #ifdef CUTOUT
 flat in float vCutoff;
@@ -118,13 +144,17 @@ void main() {
     if (c.a < vCutoff) discard;
 #endif
 #ifdef LIT
-    // exp(-(density * distance)^2) as (1 - x / 8)^8 with x the squared product: within 0.04 of it
-    // wherever fog shows, and a third of the cost of exp2 on software GL.
-    float fog = max(1.0 - dot(vFogRay, vFogRay), 0.0);
+    // r is the squared distance over the squared distance the haze is complete at. The fog,
+    // exp(-(density * distance)^2), is (1 - x / 8)^8 with x the squared product (r times w): within
+    // 0.04 of it wherever fog shows, and a third of the cost of exp2 on software GL. The melt,
+    // 1 - r^2, leaves near things clear and fades the last stretch before the far plane.
+    float r = dot(vFogRay, vFogRay);
+    float fog = max(1.0 - r * vFogColor.w, 0.0);
     fog *= fog;
     fog *= fog;
     fog *= fog;
-    c.rgb = mix(vFogColor, c.rgb, fog);
+    fog *= max(1.0 - r * r, 0.0);
+    c.rgb = mix(vFogColor.rgb, c.rgb, fog);
     c.a = 1.0;
 #endif
     fragColor = c;

@@ -5,8 +5,8 @@
 //
 // Vertex inputs of the mesh programs (fixed locations, shared with the renderer's vertex layout):
 //   0 position, 1 normal, 2 uv, 3 colour; per instance: 4..7 model matrix columns,
-//   8..10 normal matrix columns.
-// Overlay program (sky, interface and text): 0 position, 2 uv, 3 colour.
+//   8..10 normal matrix columns; and per vertex again, 11 gloss.
+// Overlay program (sky, ground shadows, interface and text): 0 position, 2 uv, 3 colour.
 //
 // Every program comes in two variants: textured (colour times "uTexture") and plain. Software GL
 // pays dearly for each texture fetch, so draws without a texture use the plain one.
