@@ -26,6 +26,7 @@ struct Mesh {
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;
     std::vector<Color> colors;       // per vertex; empty means white
+    std::vector<float> gloss;        // per vertex, 0 matte to 1 glassy highlight; empty means matte
     std::vector<uint32_t> indices;   // triangles
     Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
     void recalculateBounds();
