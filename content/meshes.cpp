@@ -202,15 +202,12 @@ MeshBuilder& MeshBuilder::hull(const std::vector<HullPoint>& outline, Color colo
 }
 
 MeshBuilder& MeshBuilder::flankPolygon(float x, const std::vector<Vec2>& zy, Color color) {
-    if (zy.size() < 3) return *this;
-    Vec2 c{0, 0};
-    for (const Vec2& p : zy) c += p;
-    c /= static_cast<float>(zy.size());
     const Vec3 facing{x > 0 ? 1.0f : -1.0f, 0, 0};
-    for (size_t i = 0; i < zy.size(); ++i) {
-        const Vec2& a = zy[i];
-        const Vec2& b = zy[(i + 1) % zy.size()];
-        tri({x, c.y, c.x}, {x, a.y, a.x}, {x, b.y, b.x}, facing, color, {0.5f, 0.5f}, {0, 0}, {1, 0});
+    const Vec2& a = zy.empty() ? Vec2{} : zy.front();
+    for (size_t i = 1; i + 1 < zy.size(); ++i) {
+        const Vec2& b = zy[i];
+        const Vec2& c = zy[i + 1];
+        tri({x, a.y, a.x}, {x, b.y, b.x}, {x, c.y, c.x}, facing, color, {0, 0}, {1, 0}, {1, 1});
     }
     return *this;
 }

@@ -68,7 +68,7 @@ public:
     // between neighbouring corners.
     MeshBuilder& hull(const std::vector<HullPoint>& outline, vl::Color color);
     // A flat convex polygon in the plane x = x, facing +x when x > 0 and -x otherwise; corners as
-    // (z, y). Wheel arches, side vents, badges on a flank.
+    // (z, y), fanned from the first. Wheel arches, side vents, window pillars on a flank.
     MeshBuilder& flankPolygon(float x, const std::vector<vl::Vec2>& zy, vl::Color color);
     // A flat horizontal rectangle at height y facing up, from (x0, z0) to (x1, z1); u runs 0..uMax
     // over x and v 0..vMax over z.

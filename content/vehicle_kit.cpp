@@ -55,6 +55,14 @@ void lampPair(MeshBuilder& m, float x, float y, float z, float w, float h, Color
     for (float side : {-1.0f, 1.0f}) m.box({side * x, y, z}, {w, h, 0.1f}, c);
 }
 
+// A rectangle on the flank at x (both flanks when mirrored is set), from z0 to z1 and y0 to y1.
+void flankRect(MeshBuilder& m, float x, float z0, float z1, float y0, float y1, Color c, bool mirrored = true) {
+    for (float side : {-1.0f, 1.0f}) {
+        if (!mirrored && side < 0) continue;
+        m.flankPolygon(mirrored ? side * x : x, {{z0, y0}, {z1, y0}, {z1, y1}, {z0, y1}}, c);
+    }
+}
+
 // Dark arches over the wheels on both flanks, so a wheel sits in its opening. zs: the axles.
 void arches(MeshBuilder& m, float x, std::initializer_list<float> zs, float axleY, float radius) {
     constexpr int kSegments = 6;
@@ -142,10 +150,10 @@ void saloon(MeshBuilder& m, const BodyShape& s) {
     if (s.roofSign) {
         m.box({0, s.height + 0.2f, -s.length * 0.05f}, {1.2f, 0.35f, 0.5f}, {1.0f, 0.85f, 0.1f, 1});
         // A chequered band along the flanks: a taxi at a glance.
-        for (float side : {-1.0f, 1.0f})
-            for (int i = 0; i < 10; ++i)
-                m.box({side * (hw + 0.02f), belt - 0.12f + (i % 2) * 0.14f, -hl * 0.6f + static_cast<float>(i) * hl * 0.14f},
-                      {0.04f, 0.14f, hl * 0.14f}, kGrille);
+        for (int i = 0; i < 10; ++i) {
+            const float z = -hl * 0.6f + static_cast<float>(i) * hl * 0.14f, y = belt - 0.19f + static_cast<float>(i % 2) * 0.14f;
+            flankRect(m, hw + 0.03f, z, z + hl * 0.14f, y, y + 0.14f, kGrille);
+        }
     }
 }
 
@@ -504,7 +512,8 @@ void bus(MeshBuilder& m, const BodyShape& s) {
     for (float side : {-1.0f, 1.0f})
         for (float z = -hl + 1.7f; z < hl - 2.5f; z += 2.6f)
             if (side < 0 || std::fabs(z - 0.2f) > 1.2f)
-                m.box({side * (hw + 0.02f), bandY, z}, {0.04f, bandH, 0.3f}, s.paint);
+                flankRect(m, side * (hw + 0.03f), z - 0.15f, z + 0.15f, bandY - bandH * 0.5f, bandY + bandH * 0.5f, s.paint,
+                          false);
     m.gloss(0);
     m.box({0, s.height - 0.35f, hl + 0.05f}, {s.width * 0.6f, 0.4f, 0.06f}, {1.0f, 0.7f, 0.1f, 1});  // destination
     m.box({0, s.height + 0.15f, -hl * 0.4f}, {s.width * 0.5f, 0.3f, s.length * 0.2f}, s.trim);       // roof unit
@@ -553,7 +562,7 @@ void lorry(MeshBuilder& m, const BodyShape& s) {
         m.place(along);
         m.cylinderX({0, 0, 0}, radius * 0.96f, loadLen - 0.6f, 16, s.cargo, shade(s.cargo, 0.8f));
         m.gloss(0);
-        for (float x : {-loadLen * 0.5f + 0.15f, -loadLen * 0.17f, loadLen * 0.17f, loadLen * 0.5f - 0.15f})
+        for (float x : {-loadLen * 0.5f + 0.15f, loadLen * 0.5f - 0.15f})
             m.cylinderX({x, 0, 0}, radius, 0.3f, 16, kChrome, kChrome);
         m.resetPlacement();
         m.box({0, r + 0.6f + radius, -hl + 0.02f}, {0.9f, 0.9f, 0.06f}, kIndicator);  // hazard plate
@@ -565,9 +574,10 @@ void lorry(MeshBuilder& m, const BodyShape& s) {
         const Color rib = shade(s.cargo, 0.82f);
         m.box({0, (r + 0.5f + s.height) * 0.5f, loadZ}, {s.width, s.height - r - 0.5f, loadLen}, s.cargo);
         for (float side : {-1.0f, 1.0f}) {
-            for (int i = 0; i <= 8; ++i)
-                m.box({side * (hw + 0.02f), (r + 0.5f + s.height) * 0.5f, -hl + 0.2f + (loadLen - 0.4f) * static_cast<float>(i) / 8},
-                      {0.05f, s.height - r - 0.7f, 0.14f}, rib);
+            for (int i = 0; i <= 8; ++i) {
+                const float z = -hl + 0.2f + (loadLen - 0.4f) * static_cast<float>(i) / 8;
+                flankRect(m, side * (hw + 0.01f), z - 0.07f, z + 0.07f, r + 0.6f, s.height - 0.1f, rib, false);
+            }
             m.box({side * (hw + 0.03f), s.height - 1.2f, loadZ}, {0.04f, 0.8f, loadLen * 0.7f}, s.paint);  // livery band
         }
         m.box({0, (r + 0.5f + s.height) * 0.5f, -hl - 0.02f}, {0.08f, s.height - r - 0.7f, 0.05f}, s.trim);
@@ -608,25 +618,24 @@ std::shared_ptr<vl::Mesh> bodyMesh(const std::string& name, const BodyShape& sha
 
 namespace {
 
-// A tyre with a rim and a hub, and two spokes so the spin shows.
+// A tyre, a rim of fewer sides inside it and a spoke across, so the spin shows.
 void wheel(MeshBuilder& m, const Vec3& at, float radius, float width, int segments) {
     m.cylinderX(at, radius, width, segments, kTyre, kTyre);
-    m.cylinderX(at, radius * 0.62f, width + 0.04f, segments, kRim, kHub);
+    m.cylinderX(at, radius * 0.62f, width + 0.04f, segments * 2 / 3, kRim, kHub);
     m.box(at, {width + 0.08f, radius * 1.1f, radius * 0.16f}, kHub);
-    m.box(at, {width + 0.08f, radius * 0.16f, radius * 1.1f}, kHub);
 }
 
 }  // namespace
 
 std::shared_ptr<vl::Mesh> wheelMesh(const std::string& name, float radius, float width) {
     MeshBuilder m(name);
-    wheel(m, {0, 0, 0}, radius, width, 16);
+    wheel(m, {0, 0, 0}, radius, width, 12);
     return m.build();
 }
 
 std::shared_ptr<vl::Mesh> axleMesh(const std::string& name, float radius, float width, float track) {
     MeshBuilder m(name);
-    for (float side : {-1.0f, 1.0f}) wheel(m, {side * track * 0.5f, 0, 0}, radius, width, 12);
+    for (float side : {-1.0f, 1.0f}) wheel(m, {side * track * 0.5f, 0, 0}, radius, width, 10);
     return m.build();
 }
 
