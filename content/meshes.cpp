@@ -89,8 +89,9 @@ MeshBuilder& MeshBuilder::box(const Vec3& center, const Vec3& size, Color color,
     // +y and -y
     quad({lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 1, 0}, color, {0, 0},
          {sy.x, 0}, {sy.x, sy.y}, {0, sy.y});
-    quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {0, -1, 0}, color, {0, 0},
-         {sy.x, 0}, {sy.x, sy.y}, {0, sy.y});
+    if (boxBottoms_)
+        quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {0, -1, 0}, color, {0, 0},
+             {sy.x, 0}, {sy.x, sy.y}, {0, sy.y});
     return *this;
 }
 
@@ -209,6 +210,12 @@ MeshBuilder& MeshBuilder::flankPolygon(float x, const std::vector<Vec2>& zy, Col
         const Vec2& c = zy[i + 1];
         tri({x, a.y, a.x}, {x, b.y, b.x}, {x, c.y, c.x}, facing, color, {0, 0}, {1, 0}, {1, 1});
     }
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::face(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& outward,
+                               Color color) {
+    quad(a, b, c, d, outward, color, {0, 0}, {1, 0}, {1, 1}, {0, 1});
     return *this;
 }
 

@@ -26,6 +26,12 @@ class MeshBuilder {
 public:
     explicit MeshBuilder(std::string name);
 
+    // Whether later boxes draw their bottom face (on by default); pieces standing on the ground or
+    // on another piece leave it out, as nobody sees it.
+    MeshBuilder& boxBottoms(bool drawn) {
+        boxBottoms_ = drawn;
+        return *this;
+    }
     // Later pieces are this glossy (0 matte to 1 glassy). The mesh keeps no gloss at all until a
     // piece is glossy; from then on every vertex has one, the matte ones 0.
     MeshBuilder& gloss(float g) {
@@ -70,6 +76,9 @@ public:
     // A flat convex polygon in the plane x = x, facing +x when x > 0 and -x otherwise; corners as
     // (z, y), fanned from the first. Wheel arches, side vents, window pillars on a flank.
     MeshBuilder& flankPolygon(float x, const std::vector<vl::Vec2>& zy, vl::Color color);
+    // One flat quad, corners in order around it (either way), facing `outward`; uvs 0..1.
+    MeshBuilder& face(const vl::Vec3& a, const vl::Vec3& b, const vl::Vec3& c, const vl::Vec3& d,
+                      const vl::Vec3& outward, vl::Color color);
     // A flat horizontal rectangle at height y facing up, from (x0, z0) to (x1, z1); u runs 0..uMax
     // over x and v 0..vMax over z.
     MeshBuilder& groundQuad(float x0, float x1, float z0, float z1, float y, float uMax, float vMax, vl::Color color);
@@ -100,6 +109,7 @@ private:
     vl::Mat4 placement_{1};
     glm::mat3 normalMatrix_{1};
     float gloss_ = 0;
+    bool boxBottoms_ = true;
     vl::Vec2 solidUv_{0, 0};
     bool useSolidUv_ = false;
 };
