@@ -493,17 +493,19 @@ void bus(MeshBuilder& m, const BodyShape& s) {
     const float r = s.rideHeight, hl = s.length * 0.5f, hw = s.width * 0.5f;
     const float bottom = underside(r, s.height);
     m.gloss(kPaintGloss);
-    m.hull({{hl, bottom, hw}, {hl, s.height - 0.3f, hw - 0.05f}, {hl - 0.3f, s.height, hw - 0.15f},
-            {-hl + 0.2f, s.height, hw - 0.15f}, {-hl, s.height - 0.2f, hw - 0.05f}, {-hl, bottom, hw}},
+    // A rounded roof line, the front raked back over the windscreen.
+    m.hull({{hl, bottom, hw}, {hl, s.height - 1.0f, hw - 0.05f}, {hl - 0.6f, s.height - 0.1f, hw - 0.35f},
+            {hl - 1.0f, s.height, hw - 0.5f}, {-hl + 0.4f, s.height, hw - 0.5f}, {-hl, s.height - 0.4f, hw - 0.2f},
+            {-hl, bottom, hw}},
            s.paint);
     m.gloss(0);
-    m.box({0, s.height - 0.04f, 0}, {s.width - 0.4f, 0.06f, s.length - 0.8f}, s.cargo);  // white roof
+    m.box({0, s.height - 0.02f, -0.3f}, {s.width - 1.2f, 0.06f, s.length - 2.0f}, s.cargo);  // white roof
     const float bandY = r + (s.height - r) * 0.62f;
     const float bandH = (s.height - r) * 0.34f;
     m.gloss(kGlassGloss);
     for (float side : {-1.0f, 1.0f})
         m.box({side * (hw + 0.005f), bandY, -0.4f}, {0.03f, bandH, s.length - 3.4f}, kGlass);
-    m.box({0, bandY - 0.35f, hl + 0.02f}, {s.width - 0.3f, bandH + 0.9f, 0.06f}, kGlass);
+    m.box({0, bandY - 0.55f, hl + 0.02f}, {s.width - 0.3f, bandH + 0.7f, 0.06f}, kGlass);
     m.box({0, bandY, -hl - 0.02f}, {s.width - 0.8f, bandH, 0.06f}, kGlass);
     // Two doors on the kerb side: glass from the step to the top of the windows.
     for (float z : {hl - 1.6f, 0.2f}) m.box({hw + 0.01f, (r + 0.3f + bandY + bandH * 0.5f) * 0.5f, z}, {0.04f, bandY + bandH * 0.5f - r - 0.3f, 1.8f}, kGlass);
@@ -515,7 +517,7 @@ void bus(MeshBuilder& m, const BodyShape& s) {
                 flankRect(m, side * (hw + 0.03f), z - 0.15f, z + 0.15f, bandY - bandH * 0.5f, bandY + bandH * 0.5f, s.paint,
                           false);
     m.gloss(0);
-    m.box({0, s.height - 0.35f, hl + 0.05f}, {s.width * 0.6f, 0.4f, 0.06f}, {1.0f, 0.7f, 0.1f, 1});  // destination
+    m.box({0, s.height - 0.75f, hl + 0.04f}, {s.width * 0.6f, 0.4f, 0.06f}, {1.0f, 0.7f, 0.1f, 1});  // destination
     m.box({0, s.height + 0.15f, -hl * 0.4f}, {s.width * 0.5f, 0.3f, s.length * 0.2f}, s.trim);       // roof unit
     for (float side : {-1.0f, 1.0f})
         m.box({side * (hw + 0.02f), r + 0.9f, 0}, {0.04f, 0.3f, s.length - 0.4f}, s.cargo);
@@ -551,6 +553,8 @@ void lorry(MeshBuilder& m, const BodyShape& s) {
     const float loadLen = s.length - cabLen - 0.5f;
     const float loadZ = -hl + loadLen * 0.5f;
     m.box({0, r + 0.25f, loadZ}, {s.width * 0.7f, 0.5f, loadLen}, s.trim);
+    // The box or tank starts a little way behind the cab, so the cab stands out in front of it.
+    const float gap = 0.9f;
     for (float side : {-1.0f, 1.0f})
         m.box({side * (hw - 0.15f), r + 0.3f, loadZ + 1.0f}, {0.06f, 0.3f, loadLen * 0.45f}, kChrome);
     if (s.tank) {
@@ -572,22 +576,17 @@ void lorry(MeshBuilder& m, const BodyShape& s) {
     } else {
         // A tall box, taller than the cab, with ribs along it and doors at the back.
         const Color rib = shade(s.cargo, 0.82f);
-        m.box({0, (r + 0.5f + s.height) * 0.5f, loadZ}, {s.width, s.height - r - 0.5f, loadLen}, s.cargo);
+        m.box({0, (r + 0.5f + s.height) * 0.5f, loadZ - gap * 0.5f}, {s.width, s.height - r - 0.5f, loadLen - gap}, s.cargo);
         for (float side : {-1.0f, 1.0f}) {
             for (int i = 0; i <= 8; ++i) {
-                const float z = -hl + 0.2f + (loadLen - 0.4f) * static_cast<float>(i) / 8;
+                const float z = -hl + 0.2f + (loadLen - gap - 0.4f) * static_cast<float>(i) / 8;
                 flankRect(m, side * (hw + 0.01f), z - 0.07f, z + 0.07f, r + 0.6f, s.height - 0.1f, rib, false);
             }
-            m.box({side * (hw + 0.03f), s.height - 1.2f, loadZ}, {0.04f, 0.8f, loadLen * 0.7f}, s.paint);  // livery band
+            m.box({side * (hw + 0.03f), s.height - 1.2f, loadZ - gap * 0.5f}, {0.04f, 0.8f, loadLen * 0.7f}, s.paint);  // livery band
         }
         m.box({0, (r + 0.5f + s.height) * 0.5f, -hl - 0.02f}, {0.08f, s.height - r - 0.7f, 0.05f}, s.trim);
         for (float side : {-1.0f, 1.0f})
             m.box({side * 0.5f, r + 2.2f, -hl - 0.04f}, {0.1f, 1.6f, 0.06f}, kChrome);  // door handles
-        // A wind deflector from the cab's roof up to the box.
-        m.gloss(kPaintGloss);
-        m.wedge({0, (cabH + s.height - 0.3f) * 0.5f, hl - cabLen * 0.5f - 0.3f},
-                {s.width - 0.5f, s.height - 0.3f - cabH, cabLen - 0.6f}, s.height - 0.3f - cabH, 0.1f, s.paint);
-        m.gloss(0);
     }
     lampPair(m, hw - 0.5f, r + 0.6f, hl + 0.03f, 0.7f, 0.35f, kHeadlight);
     lampPair(m, hw - 0.4f, r + 0.6f, -hl - 0.03f, 0.6f, 0.35f, kTaillight);
