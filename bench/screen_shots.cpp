@@ -6,8 +6,9 @@
 //   screen_shots [--out DIR] [--screen NAME] [--size WxH]
 //
 // Besides the tour's screens: "garage-car0" to "garage-car5", the garage showing each car in turn,
-// and "highway-drive" and "city-drive", ten seconds of a run with the autopilot at the wheel
-// (traffic and scenery in view).
+// "highway-drive" and "city-drive", ten seconds of a run with the autopilot at the wheel (traffic
+// and scenery in view), and "traffic-lineup", every traffic vehicle placed ahead of the car on the
+// highway (a bench's picture only: the game never places them so).
 //
 // Writes DIR/<screen>-<w>x<h>.png (DIR defaults to the current folder). Uses SDL's offscreen
 // driver unless SDL_VIDEODRIVER says otherwise (SDL_VIDEODRIVER=x11 draws in an X server such as
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include "app/autopilot.h"
+#include "content/templates.h"
+#include "run/JustOneHeavyVechileOnScene.h"
+#include "run/RunState.h"
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_window.h"
 #include "../tests/window/screen_tour.h"  // the tour the layout test takes
@@ -45,6 +49,22 @@ std::vector<tour::Screen> views() {
                                p.frames(1);
                            }
                        }});
+    all.push_back({"traffic-lineup", [](tour::Player& p) {
+                       p.toMenu();
+                       p.e().loadScene("highWayGameplay");
+                       p.frames(30);
+                       const vl::Vec3 car = vorland::RunState::of(p.e()).thisPosition;
+                       const std::vector<vl::ObjectRef> list = vorland::content::trafficTemplates(p.e());
+                       // Facing the camera: the cars in front, the vans and the heavy three side by side behind.
+                       const float rows[10][2] = {{-21, 18}, {-7, 18}, {7, 18}, {21, 18}, {-25, 40}, {-5, 40},
+                                                  {15, 40}, {-15, 52}, {5, 52}, {25, 52}};
+                       for (size_t k = 3, i = 0; k < list.size(); k += 3, ++i) {
+                           vl::GameObject* g = p.e().instantiate(*list[k].get(), {rows[i][0], 0, car.z + rows[i][1]},
+                                                                 vl::Quat(0, 0, 1, 0));
+                           if (auto* heavy = g->getComponent<vorland::JustOneHeavyVechileOnScene>()) heavy->setEnabled(false);
+                       }
+                       p.frames(1);
+                   }});
     return all;
 }
 
