@@ -214,8 +214,8 @@ MeshBuilder& MeshBuilder::flankPolygon(float x, const std::vector<Vec2>& zy, Col
 }
 
 MeshBuilder& MeshBuilder::face(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& outward,
-                               Color color) {
-    quad(a, b, c, d, outward, color, {0, 0}, {1, 0}, {1, 1}, {0, 1});
+                               Color color, Vec2 uvMax) {
+    quad(a, b, c, d, outward, color, {0, 0}, {uvMax.x, 0}, uvMax, {0, uvMax.y});
     return *this;
 }
 

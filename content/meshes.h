@@ -76,9 +76,10 @@ public:
     // A flat convex polygon in the plane x = x, facing +x when x > 0 and -x otherwise; corners as
     // (z, y), fanned from the first. Wheel arches, side vents, window pillars on a flank.
     MeshBuilder& flankPolygon(float x, const std::vector<vl::Vec2>& zy, vl::Color color);
-    // One flat quad, corners in order around it (either way), facing `outward`; uvs 0..1.
+    // One flat quad, corners in order around it (either way), facing `outward`; uvs from (0, 0) at a
+    // to uvMax at c.
     MeshBuilder& face(const vl::Vec3& a, const vl::Vec3& b, const vl::Vec3& c, const vl::Vec3& d,
-                      const vl::Vec3& outward, vl::Color color);
+                      const vl::Vec3& outward, vl::Color color, vl::Vec2 uvMax = {1, 1});
     // A flat horizontal rectangle at height y facing up, from (x0, z0) to (x1, z1); u runs 0..uMax
     // over x and v 0..vMax over z.
     MeshBuilder& groundQuad(float x0, float x1, float z0, float z1, float y, float uMax, float vMax, vl::Color color);

@@ -241,7 +241,7 @@ std::shared_ptr<vl::Mesh> lampMesh(vl::Engine& e) {
             const float fx = side * (kRoadHalfWidth + 4.5f);
             if (fz >= kRoadBlockLength - 2) continue;
             const float pick = hash01(slot, 7, 41);
-            if (hash01(slot, 7, 42) < 0.3f && slot % 9 != 4) continue;  // a bare stretch of pavement
+            if (hash01(slot, 7, 42) < 0.4f && slot % 9 != 4) continue;  // a bare stretch of pavement
             if (slot % 9 == 4) {  // a bus shelter: roof, a glass back, posts and a bench inside
                 m.boxBottoms(true);
                 m.box({fx + side * 1.5f, 3.0f, fz}, {3.4f, 0.2f, 6.0f}, iron);
@@ -292,6 +292,21 @@ constexpr Color kAwnings[] = {
     {0.75f, 0.15f, 0.12f, 1}, {0.15f, 0.45f, 0.25f, 1}, {0.15f, 0.3f, 0.6f, 1}, {0.85f, 0.6f, 0.1f, 1}, {0.45f, 0.2f, 0.45f, 1},
 };
 
+// A block seen only from the street: its face towards the road (at x = street, the block running
+// away from the road to x = back), both ends and the roof, from y0 to y1 and z0 to z1; the far
+// face and the underside are never in view. Walls tiled `tile` repeats per unit.
+void streetBlock(MeshBuilder& m, float street, float back, float y0, float y1, float z0, float z1, Color c, float tile) {
+    const float toRoad = street < back ? -1.0f : 1.0f;
+    const float depth = std::fabs(back - street), h = y1 - y0, w = z1 - z0;
+    const vl::Vec2 wall = tile > 0 ? vl::Vec2(w * tile, h * tile) : vl::Vec2(1, 1);
+    const vl::Vec2 end = tile > 0 ? vl::Vec2(depth * tile, h * tile) : vl::Vec2(1, 1);
+    const vl::Vec2 roof = tile > 0 ? vl::Vec2(depth * tile, w * tile) : vl::Vec2(1, 1);
+    m.face({street, y0, z0}, {street, y0, z1}, {street, y1, z1}, {street, y1, z0}, {toRoad, 0, 0}, c, wall);
+    m.face({street, y0, z0}, {back, y0, z0}, {back, y1, z0}, {street, y1, z0}, {0, 0, -1}, c, end);
+    m.face({street, y0, z1}, {back, y0, z1}, {back, y1, z1}, {street, y1, z1}, {0, 0, 1}, c, end);
+    m.face({street, y1, z0}, {back, y1, z0}, {back, y1, z1}, {street, y1, z1}, {0, 1, 0}, c, roof);
+}
+
 // The buildings of one stretch of street on both sides: low shop rows with awnings, blocks of
 // flats and offices with rooftop plant, towers with a set-back crown and a mast; varied widths,
 // depths, heights, window sizes and tints, facades tiled with the stretch's windows.
@@ -324,9 +339,10 @@ std::shared_ptr<vl::Mesh> buildingsMesh(vl::Engine& e, uint32_t block, uint32_t 
                 const float zc = z + width * 0.5f, w = width - 0.5f;
                 // Floors and bays of 4, 3.3 or 5 units.
                 const float tile = 0.2f + 0.05f * std::floor(3 * hash01(block, id, s + 32));
-                m.box({x, height * 0.5f, zc}, {depth, height, w}, tint, tile);
+                streetBlock(m, street, street + side * depth, 0, height, zc - w * 0.5f, zc + w * 0.5f, tint, tile);
                 m.solidUv(kFacadePlainUv);
-                m.box({x, height + 0.5f, zc}, {depth * 0.9f, 1.0f, w * 0.9f}, dark);  // parapet
+                streetBlock(m, street + side * depth * 0.05f, street + side * depth * 0.95f, height, height + 1,
+                            zc - w * 0.45f, zc + w * 0.45f, dark, 0);  // parapet
                 if (shops || hash01(block, id, s + 36) < 0.3f) {
                     // A shopfront: dark glass along the ground floor under an awning.
                     const Color awning = kAwnings[static_cast<size_t>(hash01(block, id, s + 40) * 5) % 5];
@@ -341,7 +357,8 @@ std::shared_ptr<vl::Mesh> buildingsMesh(vl::Engine& e, uint32_t block, uint32_t 
                     // A narrower crown on top and a mast.
                     const float crown = 6 + 4 * hash01(block, id, s + 44);
                     m.clearSolidUv();
-                    m.box({x, height + crown * 0.5f, zc}, {depth * 0.6f, crown, w * 0.6f}, tint, tile);
+                    streetBlock(m, street + side * depth * 0.2f, street + side * depth * 0.8f, height, height + crown,
+                                zc - w * 0.3f, zc + w * 0.3f, tint, tile);
                     m.solidUv(kFacadePlainUv);
                     m.box({x, height + crown + 4, zc}, {0.4f, 8, 0.4f}, {0.35f, 0.35f, 0.38f, 1});
                 } else if (!shops) {
