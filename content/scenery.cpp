@@ -216,6 +216,16 @@ std::shared_ptr<vl::Mesh> pavementMesh(vl::Engine& e) {
     });
 }
 
+// An upright post of square section, sides only: it stands on the ground and something sits on
+// its top (a lamp's arm, a sign, a roof).
+void post(MeshBuilder& m, float x, float z, float half, float y0, float y1, Color c) {
+    const float x0 = x - half, x1 = x + half, z0 = z - half, z1 = z + half;
+    m.face({x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}, {1, 0, 0}, c);
+    m.face({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {-1, 0, 0}, c);
+    m.face({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, c);
+    m.face({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, {0, 0, -1}, c);
+}
+
 // Street lamps along both kerbs, every 40 units, and between them street furniture on one side
 // or the other: benches, bins, signposts, planters with a small tree, hydrants and now and then a
 // bus shelter, chosen by a fixed hash of the slot so the street does not repeat every few lamps.
@@ -230,7 +240,7 @@ std::shared_ptr<vl::Mesh> lampMesh(vl::Engine& e) {
         uint32_t slot = 0;
         for (float z = 20; z < kRoadBlockLength; z += 40, ++slot) {
             for (float side : {-1.0f, 1.0f}) {
-                m.box({side * x, 5.0f, z}, {0.35f, 10, 0.35f}, pole);
+                post(m, side * x, z, 0.175f, 0, 10, pole);
                 m.boxBottoms(true);  // the arm and the lamp are seen from below
                 m.box({side * (x - 1.5f), 10.0f, z}, {3.0f, 0.3f, 0.4f}, pole);
                 m.box({side * (x - 2.8f), 9.75f, z}, {0.9f, 0.25f, 0.6f}, lamp);
@@ -247,7 +257,7 @@ std::shared_ptr<vl::Mesh> lampMesh(vl::Engine& e) {
                 m.box({fx + side * 1.5f, 3.0f, fz}, {3.4f, 0.2f, 6.0f}, iron);
                 m.boxBottoms(false);
                 m.box({fx + side * 2.9f, 1.65f, fz}, {0.1f, 2.5f, 5.6f}, glass);
-                for (float dz : {-2.8f, 2.8f}) m.box({fx + side * 0.1f, 1.5f, fz + dz}, {0.2f, 3.0f, 0.2f}, iron);
+                for (float dz : {-2.8f, 2.8f}) post(m, fx + side * 0.1f, fz + dz, 0.1f, 0, 2.9f, iron);
                 m.box({fx + side * 2.3f, 0.85f, fz}, {0.9f, 0.15f, 4.0f}, wood);
             } else if (pick < 0.3f) {  // a bench facing the road
                 m.box({fx, 0.85f, fz}, {1.0f, 0.15f, 3.2f}, wood);
@@ -257,7 +267,7 @@ std::shared_ptr<vl::Mesh> lampMesh(vl::Engine& e) {
                 m.box({fx - side * 1.5f, 0.95f, fz}, {0.8f, 1.3f, 0.8f}, {0.18f, 0.32f, 0.2f, 1});
                 m.box({fx - side * 1.5f, 1.65f, fz}, {0.95f, 0.12f, 0.95f}, iron);
             } else if (pick < 0.7f) {  // a signpost with a blue plate towards the traffic
-                m.box({fx - side * 2.2f, 2.0f, fz}, {0.15f, 4.0f, 0.15f}, pole);
+                post(m, fx - side * 2.2f, fz, 0.075f, 0, 4.0f, pole);
                 m.box({fx - side * 2.2f, 3.6f, fz - 0.1f}, {1.6f, 1.0f, 0.08f}, signBlue);
             } else if (pick < 0.88f) {  // a planter with a small tree
                 m.box({fx, 0.75f, fz}, {1.8f, 0.9f, 1.8f}, {0.6f, 0.58f, 0.55f, 1});
