@@ -291,7 +291,8 @@ void grandTourer(MeshBuilder& m, const BodyShape& s) {
             m.box({side * (hw + 0.005f), belt - 0.3f - 0.14f * static_cast<float>(i), hl * 0.32f - 0.3f},
                   {0.04f, 0.06f, 0.9f}, kGrille);
     m.box({0, belt - 0.5f, hl + 0.02f}, {s.width * 0.3f, 0.26f, 0.06f}, kGrille);
-    lampPair(m, hw - 0.55f, belt - 0.4f, hl + 0.03f, 0.9f, 0.2f, kHeadlight);
+    for (float side : {-1.0f, 1.0f})  // faired into the nose's slope, above the bumper
+        m.wedge({side * (hw - 0.65f), belt - 0.2f, hl - 0.3f}, {0.9f, 0.24f, 0.5f}, 0.24f, 0.1f, kHeadlight);
     for (float x : {0.45f, 1.05f})  // four round lamps at the tail
         for (float side : {-1.0f, 1.0f}) {
             m.place(glm::translate(vl::Mat4(1), Vec3(side * (hw - x), belt - 0.3f, -hl - 0.05f)));
@@ -333,8 +334,8 @@ void wedgeCar(MeshBuilder& m, const BodyShape& s) {
     wing(m, s, -hl + 0.45f, deck, 0.35f, 0.8f);
     m.gloss(0);
     // Slim lamps swept into the nose's corners, a thin light strip across the tail.
-    for (float side : {-1.0f, 1.0f})
-        m.wedge({side * (hw - 0.7f), nose - 0.05f, hl - 0.25f}, {1.0f, 0.2f, 0.5f}, 0.2f, 0.08f, kHeadlight);
+    for (float side : {-1.0f, 1.0f})  // on the nose above the bumper, following its slope
+        m.wedge({side * (hw - 0.75f), nose + 0.08f, hl - 0.3f}, {0.95f, 0.22f, 0.5f}, 0.22f, 0.12f, kHeadlight);
     m.box({0, deck - 0.25f, -hl - 0.03f}, {s.width - 0.3f, 0.14f, 0.06f}, kTaillight);
     m.box({0, r + 0.45f, -hl - 0.03f}, {1.2f, 0.3f, 0.06f}, kGrille);
     arches(m, hw + 0.01f, {s.length * 0.31f, -s.length * 0.31f}, s.wheelRadius, s.wheelRadius);
