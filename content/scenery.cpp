@@ -351,17 +351,20 @@ std::shared_ptr<vl::Mesh> buildingsMesh(vl::Engine& e, uint32_t block, uint32_t 
                 const float tile = 0.2f + 0.05f * std::floor(3 * hash01(block, id, s + 32));
                 streetBlock(m, street, street + side * depth, 0, height, zc - w * 0.5f, zc + w * 0.5f, tint, tile);
                 m.solidUv(kFacadePlainUv);
-                streetBlock(m, street + side * depth * 0.05f, street + side * depth * 0.95f, height, height + 1,
-                            zc - w * 0.45f, zc + w * 0.45f, dark, 0);  // parapet
+                if (!shops)  // a parapet round the roof
+                    streetBlock(m, street + side * depth * 0.05f, street + side * depth * 0.95f, height, height + 1,
+                                zc - w * 0.45f, zc + w * 0.45f, dark, 0);
                 if (shops || hash01(block, id, s + 36) < 0.3f) {
                     // A shopfront: dark glass along the ground floor under an awning.
                     const Color awning = kAwnings[static_cast<size_t>(hash01(block, id, s + 40) * 5) % 5];
                     const float gx = street - side * 0.05f, za = zc - w * 0.5f + 1, zb = zc + w * 0.5f - 1;
                     m.face({gx, 0.4f, za}, {gx, 0.4f, zb}, {gx, 4.0f, zb}, {gx, 4.0f, za}, {-side, 0, 0},
                            {0.12f, 0.14f, 0.18f, 1});
-                    m.boxBottoms(true);
-                    m.box({street - side * 0.9f, 4.3f, zc}, {1.8f, 0.4f, w - 1.5f}, awning);
-                    m.boxBottoms(false);
+                    // The awning: its top, sloping down towards the road, and its valance.
+                    const float ax = street - side * 1.8f, az0 = zc - w * 0.5f + 0.75f, az1 = zc + w * 0.5f - 0.75f;
+                    m.face({street, 4.6f, az0}, {street, 4.6f, az1}, {ax, 4.0f, az1}, {ax, 4.0f, az0}, {-side * 0.3f, 1, 0}, awning);
+                    m.face({ax, 4.0f, az0}, {ax, 4.0f, az1}, {ax, 3.6f, az1}, {ax, 3.6f, az0}, {-side, 0, 0},
+                           {awning.r * 0.8f, awning.g * 0.8f, awning.b * 0.8f, 1});
                 }
                 if (tower) {
                     // A narrower crown on top and a mast.
@@ -370,7 +373,7 @@ std::shared_ptr<vl::Mesh> buildingsMesh(vl::Engine& e, uint32_t block, uint32_t 
                     streetBlock(m, street + side * depth * 0.2f, street + side * depth * 0.8f, height, height + crown,
                                 zc - w * 0.3f, zc + w * 0.3f, tint, tile);
                     m.solidUv(kFacadePlainUv);
-                    m.box({x, height + crown + 4, zc}, {0.4f, 8, 0.4f}, {0.35f, 0.35f, 0.38f, 1});
+                    post(m, x, zc, 0.2f, height + crown, height + crown + 8, {0.35f, 0.35f, 0.38f, 1});
                 } else if (!shops) {
                     // Plant on the roof: a unit or two, somewhere on it.
                     const Color plant{0.55f, 0.56f, 0.58f, 1};
