@@ -559,7 +559,7 @@ void lorry(MeshBuilder& m, const BodyShape& s) {
     for (float side : {-1.0f, 1.0f})
         m.box({side * (hw - 0.15f), r + 0.3f, loadZ + 1.0f}, {0.06f, 0.3f, loadLen * 0.45f}, kChrome);
     if (s.tank) {
-        // A round tank with banded rings, domed ends, a ladder and a hazard plate.
+        // A round tank banded at both ends, a ladder and a hazard plate at the back, a stripe on each side.
         const float radius = (s.height - r - 0.6f) * 0.5f;
         const vl::Mat4 along = glm::rotate(glm::translate(vl::Mat4(1), Vec3(0, r + 0.6f + radius, loadZ)),
                                            glm::half_pi<float>(), Vec3(0, 1, 0));
