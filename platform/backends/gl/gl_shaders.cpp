@@ -125,21 +125,30 @@ layout(location = 0) out vec4 fragColor;
 
 void main() {
     vec4 c = vColor;
+#ifdef CUTOUT_EDGE
+    bool inside = c.a >= vCutoff;
+#endif
 #ifdef TEXTURED
     vec4 t = texture(uTexture, vUv);
 #ifdef CUTOUT_EDGE
     // Texels outside a cut-out shape are clear black, so near the cut the filtered colour is the
     // shape's colour times the alpha: dividing gives the shape's colour back, without a dark rim.
-    if (t.a > 0.0) t.rgb = min(t.rgb / t.a, vec3(1.0));
+    // Inside the cut the colour is the cutout program's, undivided.
+    inside = c.a * t.a >= vCutoff;
+    if (!inside && t.a > 0.0) t.rgb = min(t.rgb / t.a, vec3(1.0));
 #endif
     c *= t;
 #endif
 #ifdef CUTOUT_EDGE
-    // Coverage 1 at the cut-off, 0 one pixel outside it; inside the cut is already drawn.
+    // Coverage 1 inside the cut (drawn opaque, as the cutout program draws it), falling to 0 one
+    // pixel outside it.
     float perPixel = max(fwidth(c.a), 1e-4);
-    if (c.a >= vCutoff) discard;
-    c.a = 1.0 + (c.a - vCutoff) / perPixel;
-    if (c.a <= 0.0) discard;
+    if (inside) {
+        c.a = 1.0;
+    } else {
+        c.a = 1.0 + (c.a - vCutoff) / perPixel;
+        if (c.a <= 0.0) discard;
+    }
 #elif defined(CUTOUT)
     if (c.a < vCutoff) discard;
 #endif
