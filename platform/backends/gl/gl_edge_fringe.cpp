@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <map>
 #include <tuple>
 
@@ -143,17 +142,19 @@ void GlRenderer::Impl::drawEdgeFringes(const Camera& cam, const Mat4& viewProjec
 }
 
 // The faster way to the same picture: each textured cut-out face of an orthographic camera is
-// drawn once, with the cutout edge program, which keeps the inside of the cut opaque and blends
-// the pixel outside it. Faces of a render queue draw after the queue's other opaque items, back
-// to front (each face's rim blends over what lies behind it), writing depth as the opaque pass
-// does. Twice the face's pixels shaded and textured (a third of a race's interface) become once.
+// drawn once, with the cutout face program, which keeps the inside of the cut opaque and blends
+// the pixel outside it. The faces draw after the camera's other opaque items, back to front (the
+// later render queue first where two lie at one depth, as a queue drawn later loses the depth
+// test there), writing depth as the opaque pass does: each face's rim blends over what lies
+// behind it, and nothing drawn later can show through a rim. Twice the face's pixels shaded and
+// textured (a third of a race's interface) become once.
 void GlRenderer::Impl::drawOpaqueWithCutouts() {
     rest.clear();
     cutoutEdges.clear();
     for (const DrawItem& it : opaque) {
         if (it.material->shader == ShaderKind::Cutout && it.texture != whiteTexture) {
             DrawItem face = it;
-            face.program = programSlot(ProgramKind::CutoutEdge, true);
+            face.program = programSlot(ProgramKind::CutoutFace, true);
             cutoutEdges.push_back(face);
         } else {
             rest.push_back(it);
@@ -163,27 +164,17 @@ void GlRenderer::Impl::drawOpaqueWithCutouts() {
         drawItems(opaque);
         return;
     }
+    drawItems(rest);
+    // Their instance records stay where uploadInstances put them; only the drawing order
+    // changes, so each face draws on its own.
     std::stable_sort(cutoutEdges.begin(), cutoutEdges.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        return a.depth > b.depth;  // back to front
+        if (a.depth != b.depth) return a.depth > b.depth;  // back to front
+        return a.queue < b.queue;
     });
-    // Their instance records stay where uploadInstances put them; only the drawing order changes,
-    // so each face draws on its own.
-    size_t r = 0, f = 0;
-    while (r < rest.size() || f < cutoutEdges.size()) {
-        const int queue = std::min(r < rest.size() ? rest[r].queue : INT32_MAX,
-                                   f < cutoutEdges.size() ? cutoutEdges[f].queue : INT32_MAX);
-        batch.clear();
-        for (; r < rest.size() && rest[r].queue == queue; ++r) batch.push_back(rest[r]);
-        if (!batch.empty()) drawItems(batch);
-        batch.clear();
-        for (; f < cutoutEdges.size() && cutoutEdges[f].queue == queue; ++f) batch.push_back(cutoutEdges[f]);
-        if (batch.empty()) continue;
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawItems(batch);
-        glDisable(GL_BLEND);
-    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawItems(cutoutEdges);
+    glDisable(GL_BLEND);
 }
 
 void GlRenderer::Impl::drawCutoutEdges(const Camera& cam) {

@@ -206,10 +206,11 @@ void GlRenderer::Impl::gatherItems(const Camera& cam, const Mat4& view) {
     opaque.clear();
     transparent.clear();
     instances.clear();
-    // Under haze, what lies wholly beyond the distance where the haze is complete comes out in
-    // the haze's colour, which the clear has left there already; the sky is that colour too up
-    // to its band over the horizon, so only what reaches near that band is drawn.
-    const bool hazeCull = options.fastPaths && !cam.orthographic && cam.fogDensity > 0 && std::isfinite(cam.fogDensity);
+    // Under a sky's haze, what lies wholly beyond the distance where the haze is complete comes
+    // out in the haze's colour, which the sky's clear has left there already; the sky is that
+    // colour too up to its band over the horizon, so only what reaches near that band is drawn.
+    const bool hazeCull = options.fastPaths && cam.clearFlags == ClearFlags::Skybox && !cam.orthographic &&
+                          cam.fogDensity > 0 && std::isfinite(cam.fogDensity);
     const float hazeEnd = std::max(cam.farClip, cam.nearClip + 0.001f) * kHazeEnd;
     const Vec3 eye = cam.transform().position();
     for (const Placed& p : placed) {

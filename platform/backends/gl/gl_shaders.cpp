@@ -140,11 +140,15 @@ void main() {
     c *= t;
 #endif
 #ifdef CUTOUT_EDGE
-    // Coverage 1 inside the cut (drawn opaque, as the cutout program draws it), falling to 0 one
-    // pixel outside it.
+    // Coverage 1 at the cut-off, 0 one pixel outside it. Inside the cut the rim-only program
+    // draws nothing (the cutout program drew it); the face program draws it opaque, as that would.
     float perPixel = max(fwidth(c.a), 1e-4);
     if (inside) {
+#ifdef CUTOUT_FACE
         c.a = 1.0;
+#else
+        discard;
+#endif
     } else {
         c.a = 1.0 + (c.a - vCutoff) / perPixel;
         if (c.a <= 0.0) discard;
@@ -203,6 +207,7 @@ const char* defines(ProgramKind kind) {
     case ProgramKind::Lit: return "#define LIT 1\n";
     case ProgramKind::Cutout: return "#define CUTOUT 1\n";
     case ProgramKind::CutoutEdge: return "#define CUTOUT 1\n#define CUTOUT_EDGE 1\n";
+    case ProgramKind::CutoutFace: return "#define CUTOUT 1\n#define CUTOUT_EDGE 1\n#define CUTOUT_FACE 1\n";
     default: return "";
     }
 }
@@ -241,6 +246,7 @@ const char* programName(ProgramKind kind) {
     case ProgramKind::Transparent: return "transparent";
     case ProgramKind::Overlay: return "overlay";
     case ProgramKind::CutoutEdge: return "cutout edge";
+    case ProgramKind::CutoutFace: return "cutout face";
     }
     return "?";
 }
