@@ -420,8 +420,9 @@ void* DesktopWindow::nativeWindow() const { return impl_->window; }
 
 namespace vl::gl {
 
-std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log) {
+std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log, bool fastPaths) {
     RendererOptions o;
+    o.fastPaths = fastPaths;
     o.contextAlive = window.contextAlive();
     // Called only while the context is alive, so while the window exists.
     o.drawableSize = [&window](int& w, int& h) {

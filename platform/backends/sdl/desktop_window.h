@@ -203,5 +203,5 @@ namespace vl::gl {
 class GlRenderer;
 // A renderer for the window's context: the viewport follows its drawable size and nothing is
 // drawn while it is minimised. The renderer may outlive the window (it then draws nothing).
-std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log);
+std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log, bool fastPaths = true);
 }  // namespace vl::gl
