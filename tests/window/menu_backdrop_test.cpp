@@ -95,10 +95,16 @@ TEST_F(MenuBackdropTest, TheParkedCarIsLitBrighterOnItsSunnySide) {
     ASSERT_NO_FATAL_FAILURE(openMenu());
     const vl::Mesh& m = *car->mesh;
     ASSERT_FALSE(m.colors.empty());
-    // The paint: the colour most of the car's vertices carry.
+    ASSERT_EQ(m.gloss.size(), m.positions.size()) << "the paint and the glass keep their gloss";
+    // The paint: the colour most of the car's glossy vertices carry (the body; the glass has fewer).
     std::map<std::tuple<int, int, int>, int> counts;
-    for (const vl::Color& c : m.colors)
-        ++counts[{static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f), static_cast<int>(c.b * 255 + 0.5f)}];
+    for (size_t i = 0; i < m.colors.size(); ++i) {
+        const vl::Color& c = m.colors[i];
+        if (m.gloss[i] > 0)
+            ++counts[{static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+                      static_cast<int>(c.b * 255 + 0.5f)}];
+    }
+    ASSERT_FALSE(counts.empty());
     const auto paint = std::max_element(counts.begin(), counts.end(),
                                         [](const auto& a, const auto& b) { return a.second < b.second; })->first;
     const int unlit = std::get<0>(paint) + std::get<1>(paint) + std::get<2>(paint);
