@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -131,8 +130,12 @@ void buildGround(MeshBuilder& m) {
         const bool dash = z < 200 && row % 2 == 0;
         const float len = z < 200 ? (dash ? 3.0f : 6.0f) : 20.0f + (z - 200) * 0.15f;
         for (const Column& c : columns) {
-            const Color color = c.dashed && !dash ? kAsphalt : c.color;
-            m.groundQuad(c.x0, c.x1, z, z + len, 0, 0, 0, color);
+            if (z < 200 && !c.dashed) {
+                // A whole dash and gap at once where nothing is dashed.
+                if (dash) m.groundQuad(c.x0, c.x1, z, z + 9, 0, 0, 0, c.color);
+                continue;
+            }
+            m.groundQuad(c.x0, c.x1, z, z + len, 0, 0, 0, c.dashed && !dash ? kAsphalt : c.color);
         }
         z += len;
     }
@@ -153,12 +156,12 @@ void buildHills(MeshBuilder& m) {
     m.resetPlacement();
 }
 
-// Trees along both verges, thinning out with distance.
+// Trees along both verges, out to where the haze hides them.
 void buildTrees(MeshBuilder& m) {
     for (int side = -1; side <= 1; side += 2)
-        for (int i = 0; i < 26; ++i) {
+        for (int i = 0; i < 18; ++i) {
             const auto k = static_cast<uint32_t>(i * 2 + (side > 0 ? 1 : 0));
-            const float z = 8 + 13 * static_cast<float>(i) + 8 * hash01(k, 5);
+            const float z = 8 + 17 * static_cast<float>(i) + 10 * hash01(k, 5);
             const float x = static_cast<float>(side) * (11 + 10 * hash01(k, 6));
             const float size = 0.6f + 0.35f * hash01(k, 7);
             m.box({x, 0.9f * size, z}, Vec3(0.45f, 1.8f, 0.45f) * size, kTrunk);
