@@ -281,9 +281,9 @@ void buildMenuBackdrop(vl::Engine& e, vl::GameObject& backdrop, float depth, int
     draw(backdrop, cached<vl::Mesh>(e, "menu/mesh/backdropSky", [depth] { return buildSky(depth); }),
          backdropMaterial(e, "backdropSky", vl::ShaderKind::Unlit, 1000));
 
-    // The chosen car, parked in the right-hand lane, its front three quarters towards the camera, with
-    // its shadow: a patch a little above the road, darkest in the middle, pushed away from the
-    // sun (which stands behind the camera on the right).
+    // The chosen car, parked in the right-hand lane, its front three quarters towards the
+    // camera, with its shadow: a patch a little above the road around its footprint, in three
+    // steps darkest in the middle.
     const Vec3 parked{5.0f, 0, 19};
     const Mat4 place = glm::rotate(glm::translate(Mat4(1), parked), glm::radians(140.0f), Vec3(0, 1, 0));
     auto car = cached<vl::Mesh>(e, "menu/mesh/backdropCar" + std::to_string(carIndex), [&] {

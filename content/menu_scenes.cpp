@@ -51,7 +51,6 @@ constexpr float kBackdropZ = 60;
 constexpr float kFaceLift = 0.05f;  // a face above its board
 constexpr float kLabelLift = 0.1f;  // a label above its face
 
-constexpr Color kClear{0.04f, 0.06f, 0.12f, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kMuted{0.68f, 0.74f, 0.85f, 1};
 constexpr Color kGold{1.0f, 0.82f, 0.2f, 1};
@@ -349,11 +348,9 @@ vl::Camera* buildCamera(vl::Engine& e, vl::GameObject* rig) {
     cam->orthographicSize = 5;
     cam->safeAspect = kInterfaceSafeAspect;
     cam->nearClip = 0.3f;
-    cam->farClip = 80;
     cam->depth = 0;
-    cam->clearFlags = vl::ClearFlags::SolidColor;
-    cam->backgroundColor = kClear;
     cam->cullingMask = 1 << kUiLayer;
+    configureMenuCamera(*cam);  // the far plane, the clear and the haze the backdrop is laid out for
     return cam;
 }
 
@@ -637,7 +634,6 @@ void buildMenuScene(vl::Engine& e) {
     vl::GameObject* rig = e.createObject("MenuRig");
     rig->setLayer(kUiLayer);
     vl::Camera* cam = buildCamera(e, rig);
-    configureMenuCamera(*cam);
     vl::GameObject* backdrop = node(e, "Backdrop", rig, {0, 0, kBackdropZ});
     buildMenuBackdrop(e, *backdrop, kBackdropZ, ChosenCar::of(e).carIndex);
     anchorToView(*backdrop, cam, {0, 0})->cover = true;  // fills portrait and 4:3 windows too
