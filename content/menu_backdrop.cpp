@@ -37,13 +37,15 @@ constexpr float kFocal = 13.7f;
 constexpr float kHalfW = 17, kHalfH = 5.2f;
 
 // The interface camera's far plane and its haze: complete at 0.8 of the far plane, at
-// kHazeEnd. A point the virtual camera sees at distance d lies at depth kNearDepth + d * kDepthPerUnit
-// in front of the interface camera, so the haze is complete at kSceneHaze units down the road.
+// kHazeEnd. A point the virtual camera sees at distance d lies d * perUnit beyond the
+// backdrop's plane (plus one unit: the vignette lies on the plane itself), so the haze is
+// complete at kSceneHaze units down the road. Everything lies on or beyond the plane, so a
+// backdrop the view anchor grows (4:3, portrait) only moves it farther, never in front of the
+// interface.
 constexpr float kCameraFar = 700;
 constexpr float kHazeEnd = 0.8f * kCameraFar;
-constexpr float kNearDepth = 40;
 constexpr float kSceneHaze = 420;
-constexpr float kDepthPerUnit = (kHazeEnd - kNearDepth) / kSceneHaze;
+float perUnit(float depth) { return (kHazeEnd - depth - 1) / kSceneHaze; }
 constexpr float kFogDensity = 2.2f / kHazeEnd;  // the fog's share: 2.2 squared over 8
 
 // Colours of the scene, near the run's own.
@@ -78,7 +80,7 @@ Vec3 viewOf(const Vec3& p) {
 // The backdrop-space position (relative to the backdrop object at `depth`) of a world point.
 Vec3 projected(const Vec3& p, float depth) {
     const Vec3 v = viewOf(p);
-    return {v.x, v.y, kNearDepth + v.z * kDepthPerUnit - depth};
+    return {v.x, v.y, 1 + v.z * perUnit(depth)};
 }
 
 // A copy of a 3D mesh placed by `place`, each vertex where the virtual camera shows it; the
@@ -180,7 +182,7 @@ std::shared_ptr<vl::Mesh> buildSky(float depth) {
     const auto elevationAt = [](float y) { return std::sin(std::atan(y / kFocal) - kPitch); };
     const float bandY = kFocal * std::tan(std::asin(kHazeBand) + kPitch);
     constexpr int kRows = 12;
-    const float z = kNearDepth + kSceneHaze * kDepthPerUnit * 0.98f - depth;  // beyond the hills
+    const float z = 1 + kSceneHaze * 0.98f * perUnit(depth);  // beyond the hills
     for (int row = 0; row <= kRows; ++row) {
         const float y = bandY + (kHalfH - bandY) * static_cast<float>(row) / kRows;
         const float up = std::clamp((elevationAt(y) - kHazeBand) / (kZenithAt - kHazeBand), 0.0f, 1.0f);
@@ -201,11 +203,11 @@ std::shared_ptr<vl::Mesh> buildSky(float depth) {
 
 // The vignette: a grid over the whole backdrop, the menu's dark blue, more opaque towards the
 // sides and the top, in front of the scene and behind every panel.
-std::shared_ptr<vl::Mesh> buildVignette(float depth) {
+std::shared_ptr<vl::Mesh> buildVignette() {
     vl::Mesh m;
     m.name = "MenuVignette";
     constexpr int kCols = 8, kRows = 6;
-    const float z = kNearDepth * 0.5f + 10 - depth;  // 30 units from the camera, behind the panels
+    const float z = 0;  // on the backdrop's plane: before the scene, behind every panel
     for (int row = 0; row <= kRows; ++row)
         for (int col = 0; col <= kCols; ++col) {
             const float u = -1 + 2 * static_cast<float>(col) / kCols, v = -1 + 2 * static_cast<float>(row) / kRows;
@@ -321,7 +323,7 @@ void buildMenuBackdrop(vl::Engine& e, vl::GameObject& backdrop, float depth, int
     });
     draw(backdrop, car, material(e, "paint"));
 
-    draw(backdrop, cached<vl::Mesh>(e, "menu/mesh/backdropVignette", [depth] { return buildVignette(depth); }),
+    draw(backdrop, cached<vl::Mesh>(e, "menu/mesh/backdropVignette", [] { return buildVignette(); }),
          backdropMaterial(e, "backdropVignette", vl::ShaderKind::Transparent, 2900));
 }
 
