@@ -110,8 +110,7 @@ std::shared_ptr<vl::Mesh> finish(vl::Mesh& m) {
 // The ground in 3D: the road (four lanes, dashed lane lines, solid edge lines), its shoulders
 // and the grass out to the sides, cut into rows along the road so that the depth and the haze,
 // interpolated across each projected triangle, stay close to the distance they stand for; the
-// pieces lie side by side (no overlap), so nothing fights for depth. The car's shadow is a soft
-// patch darkening the road cells it covers.
+// pieces lie side by side (no overlap), so nothing fights for depth.
 void buildGround(MeshBuilder& m) {
     // Columns across the road: edges at these x, each with its colour (dashed ones alternate).
     struct Column {
@@ -265,9 +264,8 @@ void configureMenuCamera(vl::Camera& cam) {
     cam.backgroundColor = kHaze;  // the haze below the sky's gradient and beyond the road
 }
 
-void buildMenuBackdrop(vl::Engine& e, vl::GameObject& backdrop, float depth, int carIndex) {
-    if (carIndex < 0 || carIndex >= kPlayerCarCount) carIndex = 0;
-    // The road, the grass, the hills and the trees: made once, whatever car stands on them.
+void buildMenuBackdrop(vl::Engine& e, vl::GameObject& backdrop, float depth) {
+    // The road, the grass, the hills and the trees: made once.
     auto scene = cached<vl::Mesh>(e, "menu/mesh/backdropScene", [depth] {
         MeshBuilder m("MenuScene3d");
         buildGround(m);
@@ -283,45 +281,6 @@ void buildMenuBackdrop(vl::Engine& e, vl::GameObject& backdrop, float depth, int
     draw(backdrop, cached<vl::Mesh>(e, "menu/mesh/backdropSky", [depth] { return buildSky(depth); }),
          backdropMaterial(e, "backdropSky", vl::ShaderKind::Unlit, 1000));
 
-    // The chosen car, parked in the right-hand lane, its front three quarters towards the
-    // camera, with its shadow: a patch a little above the road around its footprint, in three
-    // steps darkest in the middle.
-    const Vec3 parked{5.0f, 0, 19};
-    const Mat4 place = glm::rotate(glm::translate(Mat4(1), parked), glm::radians(140.0f), Vec3(0, 1, 0));
-    auto car = cached<vl::Mesh>(e, "menu/mesh/backdropCar" + std::to_string(carIndex), [&] {
-        vl::Mesh out;
-        out.name = "MenuCar";
-        vl::GameObject* prefab = e.loadResource(kPlayerCarPaths[carIndex]);
-        if (!prefab) return finish(out);
-        // The shadow first, under the body: 2.6 x 5.4, soft towards its rim.
-        {
-            MeshBuilder s("MenuCarShadow");
-            const Color dark{kAsphalt.r * 0.35f, kAsphalt.g * 0.35f, kAsphalt.b * 0.4f, 1};
-            constexpr int kRings = 3;
-            for (int ring = kRings; ring >= 1; --ring) {
-                const float k = static_cast<float>(ring) / kRings;
-                const Color c{kAsphalt.r + (dark.r - kAsphalt.r) * (1.1f - k) / 1.1f,
-                              kAsphalt.g + (dark.g - kAsphalt.g) * (1.1f - k) / 1.1f,
-                              kAsphalt.b + (dark.b - kAsphalt.b) * (1.1f - k) / 1.1f, 1};
-                s.groundQuad(-1.3f * k - 0.25f, 1.3f * k + 0.05f, -2.7f * k - 0.2f, 2.7f * k, 0.03f + 0.02f * (kRings - ring), 0,
-                             0, c);
-            }
-            const auto shadow = s.build();
-            appendProjected(out, *shadow, place, depth);
-        }
-        for (const vl::ObjectRef& childRef : prefab->children()) {
-            const vl::GameObject* part = childRef.get();
-            if (!part || !part->activeSelf()) continue;  // the nitro flames stay off
-            const auto* look = part->getComponent<vl::Drawable>();
-            if (!look || !look->mesh) continue;
-            const auto& t = part->transform();
-            const Mat4 local = glm::translate(Mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
-                               glm::scale(Mat4(1), t.localScale());
-            appendProjected(out, *look->mesh, place * local, depth);
-        }
-        return finish(out);
-    });
-    draw(backdrop, car, material(e, "paint"));
 
     draw(backdrop, cached<vl::Mesh>(e, "menu/mesh/backdropVignette", [] { return buildVignette(); }),
          backdropMaterial(e, "backdropVignette", vl::ShaderKind::Transparent, 2900));

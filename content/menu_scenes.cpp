@@ -635,7 +635,7 @@ void buildMenuScene(vl::Engine& e) {
     rig->setLayer(kUiLayer);
     vl::Camera* cam = buildCamera(e, rig);
     vl::GameObject* backdrop = node(e, "Backdrop", rig, {0, 0, kBackdropZ});
-    buildMenuBackdrop(e, *backdrop, kBackdropZ, ChosenCar::of(e).carIndex);
+    buildMenuBackdrop(e, *backdrop, kBackdropZ);
     anchorToView(*backdrop, cam, {0, 0})->cover = true;  // fills portrait and 4:3 windows too
     buildWallet(e, rig);
 
