@@ -6,7 +6,7 @@
 //
 //   window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H]
 //                [--screenshot FILE.png] [--paced] [--settle N] [--samples N] [--nitro] [--pause]
-//                [--autopilot] [--plain]
+//                [--autopilot] [--plain] [--redraw]
 //
 // --highway draws the game's real highway run instead, the autopilot at the wheel; --scene any
 // other scene of the game (the menus, the city run), left to itself. In a run, --nitro keeps the
@@ -21,6 +21,7 @@
 // --paced runs as the game's window does instead: frames tick at 60 a second with the process
 // asleep between them, and only frames whose picture changed are drawn and presented; it prints
 // how many were drawn and the processor time as a share of one core (a still menu's cost).
+// --redraw draws every frame, changed or not (what a still screen's frame would cost).
 // --settle N runs N frames before measuring (a menu's slide-in animations). --samples N asks for a
 // multisampled picture (4: four samples a pixel).
 //
@@ -214,6 +215,7 @@ void buildScene(vl::Engine& e, int boxes) {
 int main(int argc, char** argv) {
     int boxes = 400, frames = 600, width = 1280, height = 720, settle = 0;
     bool highway = false, paced = false, nitro = false, pause = false, autopilot = false, plain = false;
+    bool redrawAll = false;
     int samples = 0;
     std::string screenshot, scene, replayFile, ghostFile;
     for (int i = 1; i < argc; ++i) {
@@ -227,6 +229,7 @@ int main(int argc, char** argv) {
         else if (a == "--height" && hasValue) height = std::atoi(argv[++i]);
         else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
         else if (a == "--paced") paced = true;
+        else if (a == "--redraw") redrawAll = true;
         else if (a == "--nitro") nitro = true;
         else if (a == "--pause") pause = true;
         else if (a == "--autopilot") autopilot = true;
@@ -236,7 +239,7 @@ int main(int argc, char** argv) {
         else if (a == "--samples" && hasValue) samples = std::atoi(argv[++i]);
         else if (a == "--settle" && hasValue) settle = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause] [--replay FILE] [--ghost FILE] [--autopilot] [--plain]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause] [--replay FILE] [--ghost FILE] [--autopilot] [--plain] [--redraw]\n");
             return 2;
         }
     }
@@ -340,6 +343,7 @@ int main(int argc, char** argv) {
         window.pumpEvents(engine, 1.0f / 60);
         if (driven) pilot.drive(engine);
         burn();
+        if (redrawAll) renderer->redraw();  // a still screen's frame drawn anyway: its cost
         engine.frame(frameTime());
         vorland::ReplayLoop::showMark(engine);
         if (f == frames - 1 && !screenshot.empty()) {
