@@ -84,3 +84,39 @@ export async function waitFor(page, fn, { timeout = 60000, arg } = {}) {
   const handle = await page.waitForFunction(fn, { timeout, polling: 50 }, arg);
   return handle.jsonValue();
 }
+
+// A test file's frame: its command line (`[BUILD_DIR] [--only NAME]`), its screenshot folder
+// (WEB_SHOTS_DIR or BUILD_DIR/screenshots), test(name, fn) to add a case, check(cond, what) to
+// fail one, and run(cleanup) to run the cases in order, print "ok"/"FAIL" a case and "N passed,
+// N failed", and exit with 1 when any failed.
+export function suite() {
+  const argv = process.argv.slice(2);
+  const only = argv.includes('--only') ? argv[argv.indexOf('--only') + 1] : null;
+  const buildDir = path.resolve(argv.find((a, i) => !a.startsWith('--') && argv[i - 1] !== '--only') ||
+                                path.join(root, 'build-web'));
+  const shots = process.env.WEB_SHOTS_DIR || path.join(buildDir, 'screenshots');
+  fs.mkdirSync(shots, { recursive: true });
+  const cases = [];
+  const test = (name, fn) => cases.push({ name, fn });
+  const check = (cond, what) => { if (!cond) throw new Error(what); };
+  const run = async (cleanup) => {
+    let passed = 0, failed = 0;
+    for (const c of cases) {
+      if (only && !c.name.includes(only)) continue;
+      const t0 = Date.now();
+      const took = () => ((Date.now() - t0) / 1000).toFixed(1) + ' s';
+      try {
+        await c.fn();
+        passed++;
+        console.log(`ok   ${c.name} (${took()})`);
+      } catch (e) {
+        failed++;
+        console.log(`FAIL ${c.name} (${took()})\n     ${String((e && e.stack) || e).split('\n').join('\n     ')}`);
+      }
+    }
+    if (cleanup) await cleanup();
+    console.log(`${passed} passed, ${failed} failed`);
+    process.exit(failed ? 1 : 0);
+  };
+  return { buildDir, shots, test, check, run };
+}

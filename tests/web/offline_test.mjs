@@ -15,18 +15,9 @@ import http from 'node:http';
 import https from 'node:https';
 import zlib from 'node:zlib';
 import { execFileSync, spawn } from 'node:child_process';
-import { launch, openPage, waitFor, sleep, root } from './browser.mjs';
+import { launch, openPage, waitFor, sleep, root, suite } from './browser.mjs';
 
-const argv = process.argv.slice(2);
-const only = argv.includes('--only') ? argv[argv.indexOf('--only') + 1] : null;
-const buildDir = path.resolve(argv.find((a, i) => !a.startsWith('--') && argv[i - 1] !== '--only') ||
-                              path.join(root, 'build-web'));
-const shots = process.env.WEB_SHOTS_DIR || path.join(buildDir, 'screenshots');
-fs.mkdirSync(shots, { recursive: true });
-
-const cases = [];
-const test = (name, fn) => cases.push({ name, fn });
-const check = (cond, what) => { if (!cond) throw new Error(what); };
+const { buildDir, shots, test, check, run } = suite();
 
 // What the service worker keeps, as the build writes it.
 const kept = ['index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest', 'sw.js',
@@ -432,18 +423,4 @@ test('a phone\'s safe-area insets keep the run\'s thumb buttons clear of the not
   }
 });
 
-let passed = 0, failed = 0;
-for (const c of cases) {
-  if (only && !c.name.includes(only)) continue;
-  const t0 = Date.now();
-  try {
-    await c.fn();
-    ++passed;
-    console.log('ok   ' + c.name + ' (' + ((Date.now() - t0) / 1000).toFixed(1) + ' s)');
-  } catch (e) {
-    ++failed;
-    console.log('FAIL ' + c.name + '\n     ' + String(e && e.stack || e).split('\n').join('\n     '));
-  }
-}
-console.log(passed + ' passed, ' + failed + ' failed');
-process.exit(failed ? 1 : 0);
+await run();

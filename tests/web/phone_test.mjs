@@ -12,18 +12,9 @@
 // those dumps.
 import fs from 'node:fs';
 import path from 'node:path';
-import { serve, launch, waitFor, sleep, root } from './browser.mjs';
+import { serve, launch, waitFor, sleep, root, suite } from './browser.mjs';
 
-const argv = process.argv.slice(2);
-const only = argv.includes('--only') ? argv[argv.indexOf('--only') + 1] : null;
-const buildDir = path.resolve(argv.find((a, i) => !a.startsWith('--') && argv[i - 1] !== '--only') ||
-                              path.join(root, 'build-web'));
-const shots = process.env.WEB_SHOTS_DIR || path.join(buildDir, 'screenshots');
-fs.mkdirSync(shots, { recursive: true });
-
-const cases = [];
-const test = (name, fn) => cases.push({ name, fn });
-const check = (cond, what) => { if (!cond) throw new Error(what); };
+const { buildDir, shots, test, check, run } = suite();
 
 const server = await serve(buildDir);
 const base = server.url + '/';
@@ -290,19 +281,4 @@ test('a hidden page pauses the run, writes the store at once and silences the so
   }
 });
 
-let passed = 0, failed = 0;
-for (const c of cases) {
-  if (only && !c.name.includes(only)) continue;
-  const t0 = Date.now();
-  try {
-    await c.fn();
-    passed++;
-    console.log(`ok   ${c.name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
-  } catch (e) {
-    failed++;
-    console.log(`FAIL ${c.name} (${((Date.now() - t0) / 1000).toFixed(1)} s)\n     ${String(e.stack || e).split('\n').join('\n     ')}`);
-  }
-}
-server.close();
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await run(() => server.close());
