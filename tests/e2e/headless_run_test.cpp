@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/run_program.h"
 #include "support/test_folder.h"
 
 extern char** environ;
@@ -23,22 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Outcome {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out, err;
-};
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using support::Outcome;
+using support::readFile;
+using support::writeFile;
 
 json readJson(const fs::path& p) {
     const std::string text = readFile(p);
@@ -57,31 +45,8 @@ protected:
 
     // Runs vorland with these arguments (no shell), stdin from /dev/null.
     Outcome run(const std::vector<std::string>& args) {
-        const fs::path outFile = path("stdout.txt"), errFile = path("stderr.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> argv = {VORLAND_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        pid_t pid = 0;
-        Outcome r;
-        const int rc = posix_spawn(&pid, VORLAND_EXE, &actions, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << VORLAND_EXE;
-            return r;
-        }
-        int st = 0;
-        while (waitpid(pid, &st, 0) < 0) {
-        }
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        r.out = readFile(outFile);
-        r.err = readFile(errFile);
+        Outcome r = support::runProgram(VORLAND_EXE, args, dir_);
+        if (r.status < 0) ADD_FAILURE() << "cannot start " << VORLAND_EXE;
         return r;
     }
 
