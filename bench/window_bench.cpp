@@ -334,9 +334,12 @@ int main(int argc, char** argv) {
     window.pumpEvents(engine, 0);
     const auto frameTime = [&] { return vorland::ReplayLoop::feeding(engine) ? vorland::ReplayLoop::feed(engine) : 1.0f / 60; };
     engine.frame(frameTime());
-    // Reading the frame back waits until software GL has really drawn it.
-    std::vector<uint8_t> firstFrame;
-    window.readFrame(firstFrame);
+    // Reading the frame back waits until software GL has really drawn it. The pixels go at once:
+    // the game holds no such copy, and the peak memory is the game's.
+    {
+        std::vector<uint8_t> firstFrame;
+        window.readFrame(firstFrame);
+    }
     window.present();
     const double firstFrameMs = msSince(start);
 
