@@ -300,6 +300,7 @@ GLuint GlRenderer::Impl::textureFor(const std::shared_ptr<Texture>& t) {
         g.version = t->version;
         g.uploaded = true;
         upload(*t, g);
+        if (g.valid && t->releaseAfterUpload && options.releaseUploadedPixels) std::vector<uint8_t>().swap(t->rgba);
     }
     return g.valid && !g.white ? g.id : whiteTexture;
 }

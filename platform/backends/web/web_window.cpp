@@ -270,6 +270,8 @@ std::unique_ptr<GlRenderer> makeGlRenderer(web::WebWindow& window, Log& log) {
     o.shouldDraw = [&window] { return !window.hidden(); };
     o.drawOnlyChanges = true;
     o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
+    // Textures keep their bytes: a lost WebGL context needs them to upload again.
+    o.releaseUploadedPixels = false;
     return makeGlRenderer(log, std::move(o));
 }
 
