@@ -231,6 +231,16 @@ MeshGpu* GlRenderer::Impl::meshFor(const std::shared_ptr<Mesh>& mesh) {
     g.version = mesh->version;
     g.uploaded = true;
     upload(*mesh, g);
+    if (g.indexCount && mesh->releaseAfterUpload && options.releaseUploadedData) {
+        if (fringes) outlineOf(mesh);  // the interface's fringes need the vertices: worked out now
+        Mesh& m = *mesh;
+        std::vector<Vec3>().swap(m.positions);
+        std::vector<Vec3>().swap(m.normals);
+        std::vector<Vec2>().swap(m.uvs);
+        std::vector<Color>().swap(m.colors);
+        std::vector<float>().swap(m.gloss);
+        std::vector<uint32_t>().swap(m.indices);
+    }
     return g.indexCount ? &g : nullptr;
 }
 
@@ -300,7 +310,7 @@ GLuint GlRenderer::Impl::textureFor(const std::shared_ptr<Texture>& t) {
         g.version = t->version;
         g.uploaded = true;
         upload(*t, g);
-        if (g.valid && t->releaseAfterUpload && options.releaseUploadedPixels) std::vector<uint8_t>().swap(t->rgba);
+        if (g.valid && t->releaseAfterUpload && options.releaseUploadedData) std::vector<uint8_t>().swap(t->rgba);
     }
     return g.valid && !g.white ? g.id : whiteTexture;
 }

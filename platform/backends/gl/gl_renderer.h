@@ -78,9 +78,10 @@ struct RendererOptions {
     bool drawOnlyChanges = false;
     // Asked before each frame when drawOnlyChanges is on: true draws it whatever the digest says.
     std::function<bool()> mustRedraw;
-    // Free the bytes of textures marked releaseAfterUpload once they are uploaded. Only for a
-    // context that cannot be lost (a desktop window's): a lost WebGL context needs them again.
-    bool releaseUploadedPixels = false;
+    // Free the bytes of textures and the vertices of meshes marked releaseAfterUpload once they
+    // are uploaded. Only for a context that cannot be lost (a desktop window's): a lost WebGL
+    // context needs them again.
+    bool releaseUploadedData = false;
 };
 
 // Frame statistics of the latest drawFrame (benchmarks and tests).

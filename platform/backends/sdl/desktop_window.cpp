@@ -431,8 +431,8 @@ std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& 
     o.shouldDraw = [&window] { return !window.minimised(); };
     o.drawOnlyChanges = true;
     o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
-    // A desktop context lives as long as the window: textures need not keep their bytes.
-    o.releaseUploadedPixels = true;
+    // A desktop context lives as long as the window: textures and meshes need not keep their data.
+    o.releaseUploadedData = true;
     return makeGlRenderer(log, std::move(o));
 }
 

@@ -270,8 +270,8 @@ std::unique_ptr<GlRenderer> makeGlRenderer(web::WebWindow& window, Log& log) {
     o.shouldDraw = [&window] { return !window.hidden(); };
     o.drawOnlyChanges = true;
     o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
-    // Textures keep their bytes: a lost WebGL context needs them to upload again.
-    o.releaseUploadedPixels = false;
+    // Textures and meshes keep their data: a lost WebGL context needs it to upload again.
+    o.releaseUploadedData = false;
     return makeGlRenderer(log, std::move(o));
 }
 
