@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <glm/gtc/type_ptr.hpp>
 
 
@@ -240,6 +244,7 @@ MeshGpu* GlRenderer::Impl::meshFor(const std::shared_ptr<Mesh>& mesh) {
         std::vector<Color>().swap(m.colors);
         std::vector<float>().swap(m.gloss);
         std::vector<uint32_t>().swap(m.indices);
+        releasedSinceTrim = true;
     }
     return g.indexCount ? &g : nullptr;
 }
@@ -310,7 +315,10 @@ GLuint GlRenderer::Impl::textureFor(const std::shared_ptr<Texture>& t) {
         g.version = t->version;
         g.uploaded = true;
         upload(*t, g);
-        if (g.valid && t->releaseAfterUpload && options.releaseUploadedData) std::vector<uint8_t>().swap(t->rgba);
+        if (g.valid && t->releaseAfterUpload && options.releaseUploadedData) {
+            std::vector<uint8_t>().swap(t->rgba);
+            releasedSinceTrim = true;
+        }
     }
     return g.valid && !g.white ? g.id : whiteTexture;
 }
@@ -359,6 +367,12 @@ void GlRenderer::Impl::purgeCaches() {
             ++it;
         }
     }
+#if defined(__GLIBC__)
+    // What the uploads gave back lies among live blocks, where the allocator keeps it from the
+    // system; hand its pages back (a few times a run, after frames where new models first showed).
+    if (releasedSinceTrim) malloc_trim(0);
+#endif
+    releasedSinceTrim = false;
 }
 
 

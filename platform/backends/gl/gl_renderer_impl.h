@@ -216,6 +216,9 @@ struct GlRenderer::Impl {
     // multisampling (RendererOptions::smoothEdges).
     bool fringes = false;
     uint64_t frameNumber = 0;
+    // Data of textures or meshes freed after their upload since the last purge (purgeCaches
+    // then hands the freed pages back to the system).
+    bool releasedSinceTrim = false;
     FrameStats stats;
     // Drawing only what changed: the digest of the last picture drawn.
     uint64_t lastDigest = 0;
