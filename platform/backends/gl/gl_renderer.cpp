@@ -158,28 +158,26 @@ void GlRenderer::Impl::uploadLevels(int width, int height, const uint8_t* texels
     const auto n = static_cast<size_t>(channels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, texels);
-    if (mipmaps) {
-        const uint8_t* src = texels;
-        int w = width, h = height;
-        for (int level = 1; level <= maxLevel && (w > 1 || h > 1); ++level) {
-            const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
-            std::vector<uint8_t>& dst = level % 2 ? mipScratchA : mipScratchB;
-            dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * n);
-            for (int y = 0; y < nh; ++y) {
-                const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
-                for (int x = 0; x < nw; ++x) {
-                    const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-                    const auto at = [&](int px, int py) { return src + (static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) * n; };
-                    const uint8_t *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
-                    uint8_t* out = &dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * n];
-                    for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
-                }
+    const uint8_t* src = texels;
+    int w = width, h = height;
+    for (int level = 1; mipmaps && level <= maxLevel && (w > 1 || h > 1); ++level) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        std::vector<uint8_t>& dst = level % 2 ? mipScratchA : mipScratchB;
+        dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * n);
+        for (int y = 0; y < nh; ++y) {
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            for (int x = 0; x < nw; ++x) {
+                const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                const auto at = [&](int px, int py) { return src + (static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) * n; };
+                const uint8_t *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
+                uint8_t* out = &dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * n];
+                for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
             }
-            glTexImage2D(GL_TEXTURE_2D, level, internal, nw, nh, 0, format, GL_UNSIGNED_BYTE, dst.data());
-            src = dst.data();
-            w = nw;
-            h = nh;
         }
+        glTexImage2D(GL_TEXTURE_2D, level, internal, nw, nh, 0, format, GL_UNSIGNED_BYTE, dst.data());
+        src = dst.data();
+        w = nw;
+        h = nh;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     // The levels of a large texture (the font's atlas) are not kept between uploads.
