@@ -6,16 +6,22 @@
 //
 //   window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H]
 //                [--screenshot FILE.png] [--paced] [--settle N] [--samples N] [--nitro] [--pause]
-//                [--smaps]
+//                [--autopilot] [--plain] [--redraw] [--smaps]
 //
 // --highway draws the game's real highway run instead, the autopilot at the wheel; --scene any
 // other scene of the game (the menus, the city run), left to itself. In a run, --nitro keeps the
 // nitro burning throughout (the gauge held full), and --pause pauses the run, as the P key does,
-// at the end of the settling frames (a paused run's cost).
+// at the end of the settling frames (a paused run's cost). --autopilot puts the autopilot at the
+// wheel of any run scene (--scene cityGameplay --autopilot: a city race); --plain switches the
+// renderer's fast paths off (RendererOptions::fastPaths), the same picture drawn the plain way.
+//
+// Besides the whole run's rate, the lowest rate of any half second of it is printed (frames
+// finished in each 0.5 s of the measured frames): the stutter a player sees.
 //
 // --paced runs as the game's window does instead: frames tick at 60 a second with the process
 // asleep between them, and only frames whose picture changed are drawn and presented; it prints
 // how many were drawn and the processor time as a share of one core (a still menu's cost).
+// --redraw draws every frame, changed or not (what a still screen's frame would cost).
 // --settle N runs N frames before measuring (a menu's slide-in animations). --samples N asks for a
 // multisampled picture (4: four samples a pixel).
 //
@@ -253,7 +259,9 @@ void buildScene(vl::Engine& e, int boxes) {
 
 int main(int argc, char** argv) {
     int boxes = 400, frames = 600, width = 1280, height = 720, settle = 0;
-    bool highway = false, paced = false, nitro = false, pause = false, smaps = false;
+    bool highway = false, paced = false, nitro = false, pause = false, autopilot = false, plain = false;
+    bool redrawAll = false;
+    bool smaps = false;
     int samples = 0;
     std::string screenshot, scene, replayFile, ghostFile;
     for (int i = 1; i < argc; ++i) {
@@ -267,15 +275,18 @@ int main(int argc, char** argv) {
         else if (a == "--height" && hasValue) height = std::atoi(argv[++i]);
         else if (a == "--screenshot" && hasValue) screenshot = argv[++i];
         else if (a == "--paced") paced = true;
+        else if (a == "--redraw") redrawAll = true;
         else if (a == "--nitro") nitro = true;
         else if (a == "--pause") pause = true;
+        else if (a == "--autopilot") autopilot = true;
+        else if (a == "--plain") plain = true;
         else if (a == "--smaps") smaps = true;
         else if (a == "--replay" && hasValue) replayFile = argv[++i];
         else if (a == "--ghost" && hasValue) ghostFile = argv[++i];
         else if (a == "--samples" && hasValue) samples = std::atoi(argv[++i]);
         else if (a == "--settle" && hasValue) settle = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause] [--replay FILE] [--ghost FILE] [--smaps]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause] [--replay FILE] [--ghost FILE] [--autopilot] [--plain] [--redraw] [--smaps]\n");
             return 2;
         }
     }
@@ -293,7 +304,7 @@ int main(int argc, char** argv) {
     if (!window.open(options)) return 1;
     const double openMs = msSince(start);
     const long residentAtWindow = residentKiB();
-    auto backend = vl::gl::makeGlRenderer(window, engine.log());
+    auto backend = vl::gl::makeGlRenderer(window, engine.log(), !plain);
     vl::gl::GlRenderer* renderer = backend.get();
     engine.renderer().setBackend(std::move(backend));
     const double rendererMs = msSince(start);
@@ -319,7 +330,7 @@ int main(int argc, char** argv) {
         vorland::registerGameScenes(engine);
         engine.settings().setBlob(vorland::bestRunKey(record->level), vorland::encodeRecord(*record), 0);
         scene = record->level;
-        highway = true;  // the autopilot drives
+        autopilot = true;  // the autopilot drives
         engine.loadScene(scene);
     } else if (!scene.empty()) {
         vorland::registerGameScenes(engine);
@@ -331,6 +342,7 @@ int main(int argc, char** argv) {
         buildScene(engine, boxes);
     }
     const long residentAtScene = residentKiB();
+    const bool driven = highway || autopilot;
     window.pumpEvents(engine, 0);
     const auto frameTime = [&] { return vorland::ReplayLoop::feeding(engine) ? vorland::ReplayLoop::feed(engine) : 1.0f / 60; };
     engine.frame(frameTime());
@@ -356,7 +368,7 @@ int main(int argc, char** argv) {
     for (int f = 0; f < settle; ++f) {
         if (paced) window.waitForNextFrame();
         window.pumpEvents(engine, 1.0f / 60);
-        if (highway) pilot.drive(engine);
+        if (driven) pilot.drive(engine);
         burn();
         // A replay pauses with its own control (the mark says so); a run with P, as a player would.
         if (pause && f == settle - 1 && !replayFile.empty()) vorland::ReplaySession::of(engine).paused = true;
@@ -367,8 +379,9 @@ int main(int argc, char** argv) {
         if (renderer->lastFrame().drawn) window.present();
     }
 
-    std::vector<double> frameMs;
+    std::vector<double> frameMs, frameEnds;  // each frame's time, and when it ended
     frameMs.reserve(static_cast<size_t>(frames));
+    frameEnds.reserve(static_cast<size_t>(frames));
     const long residentAtStart = residentKiB();
     const Clock::time_point loop = Clock::now();
     const double cpuAtStart = processCpuMs();
@@ -380,8 +393,9 @@ int main(int argc, char** argv) {
         const Clock::time_point t = Clock::now();
         auto body = [&] {
         window.pumpEvents(engine, 1.0f / 60);
-        if (highway) pilot.drive(engine);
+        if (driven) pilot.drive(engine);
         burn();
+        if (redrawAll) renderer->redraw();  // a still screen's frame drawn anyway: its cost
         engine.frame(frameTime());
         vorland::ReplayLoop::showMark(engine);
         if (f == frames - 1 && !screenshot.empty()) {
@@ -394,8 +408,17 @@ int main(int argc, char** argv) {
         };
         if (f >= 10) measuredFrame(body); else body();
         frameMs.push_back(msSince(t));
+        frameEnds.push_back(msSince(loop));
     }
     const double totalMs = msSince(loop);
+    // Frames finished in each whole half second of the loop, the fewest of them as a rate.
+    double lowestSample = 0;
+    for (int k = 0; (k + 1) * 500.0 <= totalMs; ++k) {
+        const auto finished = std::count_if(frameEnds.begin(), frameEnds.end(),
+                                            [&](double e) { return e >= k * 500.0 && e < (k + 1) * 500.0; });
+        const double rate = static_cast<double>(finished) * 2;
+        if (k == 0 || rate < lowestSample) lowestSample = rate;
+    }
     const double loopCpuMs = processCpuMs() - cpuAtStart;
     std::sort(frameMs.begin(), frameMs.end());
     const auto pct = [&](double p) { return frameMs.empty() ? 0.0 : frameMs[static_cast<size_t>(p * static_cast<double>(frameMs.size() - 1))]; };
@@ -407,6 +430,7 @@ int main(int argc, char** argv) {
                     window.drawableHeight());
     std::printf("frames: %d in %.0f ms: %.1f fps (median %.2f ms, p95 %.2f ms, worst %.2f ms)\n", frames, totalMs,
                 frames > 0 ? 1000.0 * frames / totalMs : 0.0, pct(0.5), pct(0.95), pct(1.0));
+    if (totalMs >= 500) std::printf("lowest 0.5 s sample %.0f fps\n", lowestSample);
     std::printf("cpu: %.2f ms a frame building and submitting (engine frame included), the rest waits for GL\n",
                 frames > 0 ? submitMs / frames : 0.0);
     std::printf("cpu, all threads: %.2f ms a frame (software GL's rasteriser threads included)\n",
@@ -415,8 +439,16 @@ int main(int argc, char** argv) {
         std::printf("paced at 60 a second: %llu of %d frames drawn; processor time %.1f %% of one core\n",
                     static_cast<unsigned long long>(renderer->framesDrawn() - drawnAtStart), frames,
                     totalMs > 0 ? 100.0 * loopCpuMs / totalMs : 0.0);
-    std::printf("last frame: %d draw calls, %d instances, %d glyphs, %d interface elements\n", s.drawCalls,
-                s.instances, s.textGlyphs, s.uiElements);
+    std::printf("last frame: %d draw calls, %d instances, %d glyphs, %d interface elements, %d left in the haze\n",
+                s.drawCalls, s.instances, s.textGlyphs, s.uiElements, s.hazeCulled);
+    // Vertices of the meshes the cameras see in the last frame (shared meshes counted per copy).
+    size_t seenVertices = 0, seenDrawables = 0;
+    for (const vl::Drawable* d : engine.renderer().drawables())
+        if (d->mesh && d->isVisible()) {
+            seenVertices += d->mesh->indices.size();
+            ++seenDrawables;
+        }
+    std::printf("last frame: %zu vertices drawn in %zu visible drawables\n", seenVertices, seenDrawables);
     std::printf("resident memory: %.1f MiB after the first frame, %.1f MiB at the end, peak %.1f MiB\n",
                 static_cast<double>(residentAtStart) / 1024.0, static_cast<double>(residentKiB()) / 1024.0,
                 static_cast<double>(peakResidentKiB()) / 1024.0);

@@ -38,23 +38,24 @@ CarLook lookOf(int index) {
     look.wheelWidth = 0.7f;
     look.wheelBase = 0.31f;
     switch (index) {
-        case 0:  // Hunter: a sturdy green saloon
-            b.style = BodyStyle::Saloon;
+        case 0:  // Hunter: a sturdy green off-roader with a bull bar and a spare wheel
+            b.style = BodyStyle::Suv;
+            b.offroad = true;
             b.paint = {0.18f, 0.5f, 0.25f, 1};
             b.width = 4.2f, b.length = 8.8f, b.height = 2.8f, b.wheelRadius = 0.85f;
             break;
-        case 1:  // Eagle: a blue coupe
-            b.style = BodyStyle::Sports;
+        case 1:  // Eagle: a blue muscle car with white stripes
+            b.style = BodyStyle::Muscle;
             b.paint = {0.12f, 0.3f, 0.8f, 1};
             b.width = 4.2f, b.length = 8.8f, b.height = 2.3f, b.wheelRadius = 0.8f;
             break;
-        case 2:  // Racer: red, low, with a spoiler
-            b.style = BodyStyle::Sports;
+        case 2:  // Racer: a long red grand tourer with a ducktail
+            b.style = BodyStyle::GrandTourer;
             b.paint = {0.85f, 0.08f, 0.06f, 1};
             b.width = 4.3f, b.length = 9.0f, b.height = 2.1f, b.wheelRadius = 0.8f, b.spoiler = true;
             break;
-        case 3:  // Racer-X: yellow and black
-            b.style = BodyStyle::Sports;
+        case 3:  // Racer-X: a yellow and black wedge with a wing
+            b.style = BodyStyle::Wedge;
             b.paint = {0.98f, 0.78f, 0.05f, 1};
             b.trim = {0.05f, 0.05f, 0.05f, 1};
             b.width = 4.3f, b.length = 9.2f, b.height = 2.0f, b.wheelRadius = 0.82f, b.spoiler = true;

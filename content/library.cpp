@@ -22,6 +22,8 @@ constexpr MaterialDef kMaterials[] = {
     {"laneDash", vl::ShaderKind::Lit, laneDashTexture, 2000},
     {"pavement", vl::ShaderKind::Lit, pavementTexture, 2000},
     {"windows", vl::ShaderKind::Lit, windowsTexture, 2000},
+    {"windowsOffice", vl::ShaderKind::Lit, officeWindowsTexture, 2000},
+    {"windowsBrick", vl::ShaderKind::Lit, brickWindowsTexture, 2000},
     {"coin", vl::ShaderKind::Lit, coinTexture, 2000},
     {"glow", vl::ShaderKind::Unlit, whiteTexture, 2000},
     {"ui", vl::ShaderKind::Unlit, whiteTexture, 3000},

@@ -14,6 +14,7 @@
 #include "content/button_faces.h"
 #include "content/interface_layout.h"
 #include "content/library.h"
+#include "content/menu_backdrop.h"
 #include "content/meshes.h"
 #include "content/more_apps.h"
 #include "content/options_panel.h"
@@ -31,6 +32,7 @@
 #include "platform/engine/physics.h"
 #include "platform/engine/render.h"
 #include "platform/engine/ui.h"
+#include "state/ChosenCar.h"
 #include "state/SoundController.h"
 #include "state/TotalCoins.h"
 
@@ -49,7 +51,6 @@ constexpr float kBackdropZ = 60;
 constexpr float kFaceLift = 0.05f;  // a face above its board
 constexpr float kLabelLift = 0.1f;  // a label above its face
 
-constexpr Color kClear{0.04f, 0.06f, 0.12f, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kMuted{0.68f, 0.74f, 0.85f, 1};
 constexpr Color kGold{1.0f, 0.82f, 0.2f, 1};
@@ -231,22 +232,6 @@ std::shared_ptr<vl::Texture> spinnerTexture() {
     });
 }
 
-std::shared_ptr<vl::Texture> backdropTexture() {
-    constexpr float kW = 34, kH = 10.4f;
-    return paint("menuBackdrop", kW, kH, 16, [](float u, float v) -> Color {
-        // Night sky over a glowing horizon, with faint lane lines sweeping to it.
-        Color c = mix(Color{0.03f, 0.05f, 0.11f, 1}, Color{0.1f, 0.15f, 0.3f, 1}, v);
-        const float glow = std::exp(-std::pow((v - 0.32f) * 7.0f, 2.0f));
-        c = mix(c, Color{0.35f, 0.25f, 0.45f, 1}, 0.45f * glow);
-        if (v < 0.32f) {
-            const float depth = (0.32f - v) / 0.32f;
-            const float lanes = std::fabs(std::fmod((u - 0.5f) / (0.02f + depth) * 4.0f + 100.5f, 1.0f) - 0.5f);
-            if (lanes < 0.02f + 0.02f * depth) c = mix(c, Color{0.5f, 0.6f, 0.9f, 1}, 0.25f * depth);
-        }
-        return c;
-    });
-}
-
 // ---- building -----------------------------------------------------------------------------------
 
 using menuart::label;
@@ -364,11 +349,9 @@ vl::Camera* buildCamera(vl::Engine& e, vl::GameObject* rig) {
     cam->orthographicSize = 5;
     cam->safeAspect = kInterfaceSafeAspect;
     cam->nearClip = 0.3f;
-    cam->farClip = 80;
     cam->depth = 0;
-    cam->clearFlags = vl::ClearFlags::SolidColor;
-    cam->backgroundColor = kClear;
     cam->cullingMask = 1 << kUiLayer;
+    configureMenuCamera(*cam);  // the far plane, the clear and the haze the backdrop is laid out for
     return cam;
 }
 
@@ -653,9 +636,7 @@ void buildMenuScene(vl::Engine& e) {
     rig->setLayer(kUiLayer);
     vl::Camera* cam = buildCamera(e, rig);
     vl::GameObject* backdrop = node(e, "Backdrop", rig, {0, 0, kBackdropZ});
-    drawQuad(e, *backdrop, 34, 10.4f,
-             menuart::material(e, "menu/backdrop", vl::ShaderKind::Unlit,
-                               cached<vl::Texture>(e, "menu/texture/backdrop", backdropTexture), 1000));
+    buildMenuBackdrop(e, *backdrop, kBackdropZ);
     anchorToView(*backdrop, cam, {0, 0})->cover = true;  // fills portrait and 4:3 windows too
     buildWallet(e, rig);
 

@@ -6,9 +6,11 @@
 //   "SoundController"   the scene's SoundController: the click and slide clips on "FxSource1"
 //                       and "FxSource2" (the menu has no background sounds)
 //   "MenuRig"           at the origin:
-//     "UICamera"        the one camera: orthographic, half height 5, clears to the menu's dark
-//                       blue, draws only kUiLayer; every screen's uiCamera
-//     "Backdrop"        the gradient behind everything, wide enough for 21:9
+//     "UICamera"        the one camera: orthographic, half height 5, clears to the haze's
+//                       colour and hazes lit meshes by depth, draws only kUiLayer; every
+//                       screen's uiCamera
+//     "Backdrop"        the lit road scene behind everything (content/menu_backdrop.h), wide
+//                       enough for 21:9
 //     "Wallet"          top right, TotalCoins; its balance in "WalletText"
 //     "MainMenuPanel"   MainMenu, the only panel active at start: "Title", "Play", "Store",
 //                       "more" (SHARE), "RateUs", "Quit", and bottom left "MoreApps" (MORE GAMES),

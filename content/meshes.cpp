@@ -24,8 +24,11 @@ MeshBuilder& MeshBuilder::place(const vl::Mat4& m) {
 uint32_t MeshBuilder::vertex(const Vec3& p, const Vec3& n, Vec2 uv, Color color) {
     mesh_->positions.push_back(Vec3(placement_ * vl::Vec4(p, 1)));
     mesh_->normals.push_back(glm::normalize(normalMatrix_ * n));
-    mesh_->uvs.push_back(uv);
+    mesh_->uvs.push_back(useSolidUv_ ? solidUv_ : uv);
     mesh_->colors.push_back(color);
+    if (gloss_ != 0 && mesh_->gloss.size() + 1 < mesh_->positions.size())
+        mesh_->gloss.resize(mesh_->positions.size() - 1, 0.0f);  // the matte pieces before the first glossy one
+    if (gloss_ != 0 || !mesh_->gloss.empty()) mesh_->gloss.push_back(gloss_);
     return static_cast<uint32_t>(mesh_->positions.size() - 1);
 }
 
@@ -86,8 +89,9 @@ MeshBuilder& MeshBuilder::box(const Vec3& center, const Vec3& size, Color color,
     // +y and -y
     quad({lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 1, 0}, color, {0, 0},
          {sy.x, 0}, {sy.x, sy.y}, {0, sy.y});
-    quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {0, -1, 0}, color, {0, 0},
-         {sy.x, 0}, {sy.x, sy.y}, {0, sy.y});
+    if (boxBottoms_)
+        quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {0, -1, 0}, color, {0, 0},
+             {sy.x, 0}, {sy.x, sy.y}, {0, sy.y});
     return *this;
 }
 
@@ -164,6 +168,54 @@ MeshBuilder& MeshBuilder::cone(const Vec3& baseCenter, float radius, float heigh
         tri(baseCenter + r0, baseCenter + r1, tip, out, color, {0, 0}, {1, 0}, {0.5f, 1});
         tri(baseCenter, baseCenter + r0, baseCenter + r1, {0, -1, 0}, under, {0.5f, 0.5f}, {0, 0}, {1, 0});
     }
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::hull(const std::vector<HullPoint>& outline, Color color) {
+    const size_t n = outline.size();
+    if (n < 3) return *this;
+    float cz = 0, cy = 0;
+    for (const HullPoint& p : outline) cz += p.z, cy += p.y;
+    cz /= static_cast<float>(n), cy /= static_cast<float>(n);
+    const Vec2 u00{0, 0}, u10{1, 0}, u11{1, 1}, u01{0, 1};
+    for (size_t i = 0; i < n; ++i) {
+        const HullPoint& a = outline[i];
+        const HullPoint& b = outline[(i + 1) % n];
+        if (a.z == b.z && a.y == b.y) continue;
+        // The skin faces away from the outline's centre, across the edge.
+        Vec3 out{0, -(b.z - a.z), b.y - a.y};
+        if (glm::dot(out, Vec3(0, (a.y + b.y) * 0.5f - cy, (a.z + b.z) * 0.5f - cz)) < 0) out = -out;
+        quad({-a.halfWidth, a.y, a.z}, {a.halfWidth, a.y, a.z}, {b.halfWidth, b.y, b.z}, {-b.halfWidth, b.y, b.z}, out,
+             color, u00, u10, u11, u01);
+    }
+    float cw = 0;
+    for (const HullPoint& p : outline) cw += p.halfWidth;
+    cw /= static_cast<float>(n);
+    for (float side : {-1.0f, 1.0f})
+        for (size_t i = 0; i < n; ++i) {
+            const HullPoint& a = outline[i];
+            const HullPoint& b = outline[(i + 1) % n];
+            if (a.z == b.z && a.y == b.y) continue;
+            tri({side * cw, cy, cz}, {side * a.halfWidth, a.y, a.z}, {side * b.halfWidth, b.y, b.z}, {side, 0, 0}, color,
+                {0.5f, 0.5f}, u00, u10);
+        }
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::flankPolygon(float x, const std::vector<Vec2>& zy, Color color) {
+    const Vec3 facing{x > 0 ? 1.0f : -1.0f, 0, 0};
+    const Vec2& a = zy.empty() ? Vec2{} : zy.front();
+    for (size_t i = 1; i + 1 < zy.size(); ++i) {
+        const Vec2& b = zy[i];
+        const Vec2& c = zy[i + 1];
+        tri({x, a.y, a.x}, {x, b.y, b.x}, {x, c.y, c.x}, facing, color, {0, 0}, {1, 0}, {1, 1});
+    }
+    return *this;
+}
+
+MeshBuilder& MeshBuilder::face(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& outward,
+                               Color color, Vec2 uvMax) {
+    quad(a, b, c, d, outward, color, {0, 0}, {uvMax.x, 0}, uvMax, {0, uvMax.y});
     return *this;
 }
 

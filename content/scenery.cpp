@@ -217,33 +217,116 @@ std::shared_ptr<vl::Mesh> pavementMesh(vl::Engine& e) {
     });
 }
 
-// Street lamps along both kerbs, every 40 units.
+// An upright post of square section, sides only: it stands on the ground and something sits on
+// its top (a lamp's arm, a sign, a roof).
+void post(MeshBuilder& m, float x, float z, float half, float y0, float y1, Color c) {
+    const float x0 = x - half, x1 = x + half, z0 = z - half, z1 = z + half;
+    m.face({x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}, {1, 0, 0}, c);
+    m.face({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {-1, 0, 0}, c);
+    m.face({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, c);
+    m.face({x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, {0, 0, -1}, c);
+}
+
+// Street lamps along both kerbs, every 40 units, and between them street furniture on one side
+// or the other: benches, bins, signposts, planters with a small tree, hydrants and now and then a
+// bus shelter, chosen by a fixed hash of the slot so the street does not repeat every few lamps.
 std::shared_ptr<vl::Mesh> lampMesh(vl::Engine& e) {
     return cached<vl::Mesh>(e, "mesh/lamps", [] {
         const Color pole{0.3f, 0.31f, 0.34f, 1}, lamp{1.0f, 0.95f, 0.75f, 1};
+        const Color wood{0.55f, 0.36f, 0.2f, 1}, iron{0.2f, 0.22f, 0.24f, 1}, leaf{0.2f, 0.5f, 0.2f, 1};
+        const Color signBlue{0.12f, 0.3f, 0.7f, 1}, hydrant{0.8f, 0.12f, 0.1f, 1}, glass{0.55f, 0.65f, 0.72f, 1};
         const float x = kRoadHalfWidth + 1.2f;
         MeshBuilder m("Lamps");
-        for (float z = 20; z < kRoadBlockLength; z += 40)
+        m.boxBottoms(false);
+        uint32_t slot = 0;
+        for (float z = 20; z < kRoadBlockLength; z += 40, ++slot) {
             for (float side : {-1.0f, 1.0f}) {
-                m.box({side * x, 5.0f, z}, {0.35f, 10, 0.35f}, pole);
+                post(m, side * x, z, 0.175f, 0, 10, pole);
+                m.boxBottoms(true);  // the arm and the lamp are seen from below
                 m.box({side * (x - 1.5f), 10.0f, z}, {3.0f, 0.3f, 0.4f}, pole);
                 m.box({side * (x - 2.8f), 9.75f, z}, {0.9f, 0.25f, 0.6f}, lamp);
+                m.boxBottoms(false);
             }
+            const float side = hash01(slot, 7, 40) < 0.5f ? -1.0f : 1.0f;
+            const float fz = z + 20;  // half way to the next lamp
+            const float fx = side * (kRoadHalfWidth + 4.5f);
+            if (fz >= kRoadBlockLength - 2) continue;
+            const float pick = hash01(slot, 7, 41);
+            if (hash01(slot, 7, 42) < 0.4f && slot % 9 != 4) continue;  // a bare stretch of pavement
+            if (slot % 9 == 4) {  // a bus shelter: roof, a glass back, posts and a bench inside
+                m.boxBottoms(true);
+                m.box({fx + side * 1.5f, 3.0f, fz}, {3.4f, 0.2f, 6.0f}, iron);
+                m.boxBottoms(false);
+                m.box({fx + side * 2.9f, 1.65f, fz}, {0.1f, 2.5f, 5.6f}, glass);
+                for (float dz : {-2.8f, 2.8f}) post(m, fx + side * 0.1f, fz + dz, 0.1f, 0, 2.9f, iron);
+                m.box({fx + side * 2.3f, 0.85f, fz}, {0.9f, 0.15f, 4.0f}, wood);
+            } else if (pick < 0.3f) {  // a bench facing the road
+                m.box({fx, 0.85f, fz}, {1.0f, 0.15f, 3.2f}, wood);
+                m.box({fx + side * 0.5f, 1.1f, fz}, {0.12f, 1.3f, 3.2f}, wood);
+                m.box({fx, 0.6f, fz}, {0.8f, 0.5f, 2.6f}, iron);
+            } else if (pick < 0.5f) {  // a bin
+                m.box({fx - side * 1.5f, 0.95f, fz}, {0.8f, 1.3f, 0.8f}, {0.18f, 0.32f, 0.2f, 1});
+                m.box({fx - side * 1.5f, 1.65f, fz}, {0.95f, 0.12f, 0.95f}, iron);
+            } else if (pick < 0.7f) {  // a signpost with a blue plate towards the traffic
+                post(m, fx - side * 2.2f, fz, 0.075f, 0, 4.0f, pole);
+                m.box({fx - side * 2.2f, 3.6f, fz - 0.1f}, {1.6f, 1.0f, 0.08f}, signBlue);
+            } else if (pick < 0.88f) {  // a planter with a small tree
+                m.box({fx, 0.75f, fz}, {1.8f, 0.9f, 1.8f}, {0.6f, 0.58f, 0.55f, 1});
+                m.box({fx, 2.0f, fz}, {0.25f, 1.8f, 0.25f}, kBark);
+                m.cone({fx, 2.4f, fz}, 1.4f, 3.2f, 6, leaf);
+            } else {  // a hydrant at the kerb
+                m.box({fx - side * 2.6f, 0.8f, fz}, {0.45f, 1.0f, 0.45f}, hydrant);
+                m.box({fx - side * 2.6f, 1.0f, fz}, {0.8f, 0.18f, 0.18f}, hydrant);
+            }
+        }
         return m.build();
     });
 }
 
-constexpr Color kFacades[] = {
-    {0.85f, 0.8f, 0.7f, 1}, {0.7f, 0.72f, 0.78f, 1}, {0.78f, 0.55f, 0.45f, 1}, {0.6f, 0.62f, 0.6f, 1},
-    {0.9f, 0.88f, 0.82f, 1}, {0.55f, 0.6f, 0.7f, 1}, {0.8f, 0.7f, 0.55f, 1},
+// The city's facades: each stretch of street is one of these, a pattern of windows with a
+// palette of wall tints that suits it.
+struct Facade {
+    const char* material;
+    Color tints[5];
+};
+constexpr Facade kFacades[] = {
+    {"windows", {{0.85f, 0.8f, 0.7f, 1}, {0.7f, 0.72f, 0.78f, 1}, {0.6f, 0.62f, 0.6f, 1}, {0.9f, 0.88f, 0.82f, 1}, {0.8f, 0.7f, 0.55f, 1}}},
+    {"windowsOffice", {{0.78f, 0.8f, 0.84f, 1}, {0.55f, 0.6f, 0.7f, 1}, {0.9f, 0.9f, 0.9f, 1}, {0.42f, 0.45f, 0.5f, 1}, {0.7f, 0.78f, 0.76f, 1}}},
+    {"windowsBrick", {{0.72f, 0.36f, 0.27f, 1}, {0.6f, 0.3f, 0.22f, 1}, {0.82f, 0.62f, 0.45f, 1}, {0.55f, 0.42f, 0.35f, 1}, {0.86f, 0.8f, 0.66f, 1}}},
+};
+constexpr uint32_t kFacadeCount = sizeof(kFacades) / sizeof(kFacades[0]);
+
+// Which facade a stretch of street has: neighbouring stretches always differ.
+uint32_t facadeOf(uint32_t block, uint32_t chunk) { return (chunk + block * 2) % kFacadeCount; }
+
+constexpr Color kAwnings[] = {
+    {0.75f, 0.15f, 0.12f, 1}, {0.15f, 0.45f, 0.25f, 1}, {0.15f, 0.3f, 0.6f, 1}, {0.85f, 0.6f, 0.1f, 1}, {0.45f, 0.2f, 0.45f, 1},
 };
 
-// The buildings of one stretch of street on both sides: varied widths, depths and heights,
-// facades tiled with windows (one floor and bay per 4 units).
+// A block seen only from the street: its face towards the road (at x = street, the block running
+// away from the road to x = back), both ends and the roof, from y0 to y1 and z0 to z1; the far
+// face and the underside are never in view. Walls tiled `tile` repeats per unit.
+void streetBlock(MeshBuilder& m, float street, float back, float y0, float y1, float z0, float z1, Color c, float tile) {
+    const float toRoad = street < back ? -1.0f : 1.0f;
+    const float depth = std::fabs(back - street), h = y1 - y0, w = z1 - z0;
+    const vl::Vec2 wall = tile > 0 ? vl::Vec2(w * tile, h * tile) : vl::Vec2(1, 1);
+    const vl::Vec2 end = tile > 0 ? vl::Vec2(depth * tile, h * tile) : vl::Vec2(1, 1);
+    const vl::Vec2 roof = tile > 0 ? vl::Vec2(depth * tile, w * tile) : vl::Vec2(1, 1);
+    m.face({street, y0, z0}, {street, y0, z1}, {street, y1, z1}, {street, y1, z0}, {toRoad, 0, 0}, c, wall);
+    m.face({street, y0, z0}, {back, y0, z0}, {back, y1, z0}, {street, y1, z0}, {0, 0, -1}, c, end);
+    m.face({street, y0, z1}, {back, y0, z1}, {back, y1, z1}, {street, y1, z1}, {0, 0, 1}, c, end);
+    m.face({street, y1, z0}, {back, y1, z0}, {back, y1, z1}, {street, y1, z1}, {0, 1, 0}, c, roof);
+}
+
+// The buildings of one stretch of street on both sides: low shop rows with awnings, blocks of
+// flats and offices with rooftop plant, towers with a set-back crown and a mast; varied widths,
+// depths, heights, window sizes and tints, facades tiled with the stretch's windows.
 std::shared_ptr<vl::Mesh> buildingsMesh(vl::Engine& e, uint32_t block, uint32_t chunk) {
     const std::string key = "mesh/buildings/" + std::to_string(block) + "/" + std::to_string(chunk);
     return cached<vl::Mesh>(e, key, [block, chunk] {
         MeshBuilder m("Buildings");
+        m.boxBottoms(false);
+        const Facade& facade = kFacades[facadeOf(block, chunk)];
         const float front = kRoadHalfWidth + kPavementWidth + 1;
         const float z0 = static_cast<float>(chunk) * kChunkLength;
         const float z1 = std::min(z0 + kChunkLength, kRoadBlockLength);
@@ -254,14 +337,52 @@ std::shared_ptr<vl::Mesh> buildingsMesh(vl::Engine& e, uint32_t block, uint32_t 
                 const uint32_t id = chunk * 64 + n;
                 const float width = std::min(18 + 22 * hash01(block, id, s), z1 - z);
                 const float depth = 20 + 15 * hash01(block, id, s + 4);
-                const float height = 16 + 4 * std::floor(18 * hash01(block, id, s + 8) * hash01(block, id, s + 12));
-                const Color tint = kFacades[static_cast<size_t>(hash01(block, id, s + 16) * 7) % 7];
+                const float kind = hash01(block, id, s + 28);
+                const bool shops = kind < 0.22f, tower = kind > 0.8f;
+                const float rise = hash01(block, id, s + 8) * hash01(block, id, s + 12);
+                const float height = shops ? 8 + 4 * std::floor(2.5f * rise)
+                                           : (tower ? 48 + 4 * std::floor(14 * rise) : 16 + 4 * std::floor(14 * rise));
+                const Color tint = facade.tints[static_cast<size_t>(hash01(block, id, s + 16) * 5) % 5];
+                const Color dark{tint.r * 0.75f, tint.g * 0.75f, tint.b * 0.75f, 1};
                 const float setback = 3 * hash01(block, id, s + 20);
                 const float x = side * (front + setback + depth * 0.5f);
-                m.box({x, height * 0.5f, z + width * 0.5f}, {depth, height, width - 0.5f}, tint, 0.25f);
-                // A parapet on the roof.
-                m.box({x, height + 0.5f, z + width * 0.5f}, {depth * 0.9f, 1.0f, (width - 0.5f) * 0.9f},
-                      {tint.r * 0.8f, tint.g * 0.8f, tint.b * 0.8f, 1});
+                const float street = side * (front + setback);  // the face towards the road
+                const float zc = z + width * 0.5f, w = width - 0.5f;
+                // Floors and bays of 4, 3.3 or 5 units.
+                const float tile = 0.2f + 0.05f * std::floor(3 * hash01(block, id, s + 32));
+                streetBlock(m, street, street + side * depth, 0, height, zc - w * 0.5f, zc + w * 0.5f, tint, tile);
+                m.solidUv(kFacadePlainUv);
+                if (!shops)  // a parapet round the roof
+                    streetBlock(m, street + side * depth * 0.05f, street + side * depth * 0.95f, height, height + 1,
+                                zc - w * 0.45f, zc + w * 0.45f, dark, 0);
+                if (shops || hash01(block, id, s + 36) < 0.3f) {
+                    // A shopfront: dark glass along the ground floor under an awning.
+                    const Color awning = kAwnings[static_cast<size_t>(hash01(block, id, s + 40) * 5) % 5];
+                    const float gx = street - side * 0.05f, za = zc - w * 0.5f + 1, zb = zc + w * 0.5f - 1;
+                    m.face({gx, 0.4f, za}, {gx, 0.4f, zb}, {gx, 4.0f, zb}, {gx, 4.0f, za}, {-side, 0, 0},
+                           {0.12f, 0.14f, 0.18f, 1});
+                    // The awning: its top, sloping down towards the road, and its valance.
+                    const float ax = street - side * 1.8f, az0 = zc - w * 0.5f + 0.75f, az1 = zc + w * 0.5f - 0.75f;
+                    m.face({street, 4.6f, az0}, {street, 4.6f, az1}, {ax, 4.0f, az1}, {ax, 4.0f, az0}, {-side * 0.3f, 1, 0}, awning);
+                    m.face({ax, 4.0f, az0}, {ax, 4.0f, az1}, {ax, 3.6f, az1}, {ax, 3.6f, az0}, {-side, 0, 0},
+                           {awning.r * 0.8f, awning.g * 0.8f, awning.b * 0.8f, 1});
+                }
+                if (tower) {
+                    // A narrower crown on top and a mast.
+                    const float crown = 6 + 4 * hash01(block, id, s + 44);
+                    m.clearSolidUv();
+                    streetBlock(m, street + side * depth * 0.2f, street + side * depth * 0.8f, height, height + crown,
+                                zc - w * 0.3f, zc + w * 0.3f, tint, tile);
+                    m.solidUv(kFacadePlainUv);
+                    post(m, x, zc, 0.2f, height + crown, height + crown + 8, {0.35f, 0.35f, 0.38f, 1});
+                } else if (!shops) {
+                    // Plant on the roof: a unit or two, somewhere on it.
+                    const Color plant{0.55f, 0.56f, 0.58f, 1};
+                    const float px = x + side * depth * (hash01(block, id, s + 48) - 0.5f) * 0.5f;
+                    if (hash01(block, id, s + 52) < 0.5f) m.box({px, height + 1.5f, zc - w * 0.2f}, {4, 2, 3}, plant);
+                    else m.box({px, height + 2.0f, zc + w * 0.25f}, {3, 3, 3}, dark);
+                }
+                m.clearSolidUv();
                 z += width + 1 + 4 * hash01(block, id, s + 24);
             }
         }
@@ -308,7 +429,8 @@ vl::GameObject* buildBlock(vl::Engine& e, RoadStyle style, uint32_t index, float
         part(e, block, "Pavements", pavementMesh(e), "pavement");
         part(e, block, "Lamps", lampMesh(e), "paint");
         const auto chunks = static_cast<uint32_t>(std::ceil(kRoadBlockLength / kChunkLength));
-        for (uint32_t c = 0; c < chunks; ++c) part(e, block, "Buildings", buildingsMesh(e, index, c), "windows");
+        for (uint32_t c = 0; c < chunks; ++c)
+            part(e, block, "Buildings", buildingsMesh(e, index, c), kFacades[facadeOf(index, c)].material);
     }
     return block;
 }

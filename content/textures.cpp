@@ -102,6 +102,36 @@ std::shared_ptr<vl::Texture> windowsTexture() {
     return c.done();
 }
 
+std::shared_ptr<vl::Texture> officeWindowsTexture() {
+    Canvas c("officeWindows", 32, 32);
+    const Color wall{0.95f, 0.95f, 0.95f, 1};
+    const Color glass{0.2f, 0.3f, 0.42f, 1}, sky{0.55f, 0.68f, 0.8f, 1};
+    const Color mullion{0.78f, 0.79f, 0.82f, 1};
+    c.paint([&](int x, int y) {
+        if (y < 10) return shade(wall, 0.92f + 0.08f * hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 7));
+        if (x == 15 || x == 16) return mullion;
+        const float reflect = static_cast<float>(y - 10) / 22.0f;
+        return mix(glass, sky, reflect * 0.7f + 0.1f * hash01(static_cast<uint32_t>(x / 16), 0, 8));
+    });
+    return c.done();
+}
+
+std::shared_ptr<vl::Texture> brickWindowsTexture() {
+    Canvas c("brickWindows", 32, 32);
+    const Color mortar{0.95f, 0.94f, 0.92f, 1}, brick{0.8f, 0.78f, 0.76f, 1};
+    const Color glass{0.16f, 0.2f, 0.27f, 1}, stone{1.0f, 1.0f, 0.98f, 1};
+    c.paint([&](int x, int y) {
+        const bool pane = x >= 10 && x < 22 && y >= 8 && y < 28;
+        if (pane) return mix(glass, Color{0.4f, 0.48f, 0.58f, 1}, static_cast<float>(y - 8) / 40.0f + (x == 16 ? 0.5f : 0.0f));
+        if (x >= 9 && x < 23 && ((y >= 5 && y < 8) || (y >= 28 && y < 30))) return stone;  // sill and lintel
+        // Courses four texels high, the joints staggered from one course to the next.
+        const bool joint = y % 4 == 0 || (x + ((y / 4) % 2) * 4) % 8 == 0;
+        if (joint) return mortar;
+        return shade(brick, 0.88f + 0.16f * hash01(static_cast<uint32_t>((x + ((y / 4) % 2) * 4) / 8), static_cast<uint32_t>(y / 4), 9));
+    });
+    return c.done();
+}
+
 std::shared_ptr<vl::Texture> gaugeTexture() {
     Canvas c("nitroGauge", 128, 8);
     const Color cool{0.2f, 0.75f, 1.0f, 1}, hot{1.0f, 0.35f, 0.1f, 1};

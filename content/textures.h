@@ -24,6 +24,13 @@ std::shared_ptr<vl::Texture> pavementTexture();
 // A facade of window rows on a white wall (tinted by the building's vertex colour); one repeat per
 // floor and window bay.
 std::shared_ptr<vl::Texture> windowsTexture();
+// Office facades: a ribbon of glass along each floor above a band of wall, mullions between bays.
+std::shared_ptr<vl::Texture> officeWindowsTexture();
+// Brick facades: courses of bricks (light, to be tinted) around one tall window with a sill.
+std::shared_ptr<vl::Texture> brickWindowsTexture();
+// Every facade texture's first texel (u, v near 0) is plain wall: a piece given this one uv at every
+// corner shows its vertex colour, almost untouched, on a facade's material (shopfronts, awnings).
+constexpr vl::Vec2 kFacadePlainUv{0.5f / 32, 0.5f / 32};
 // Nitro gauge fill: warm colours whose alpha falls from 1 at u = 0 to 0 at u = 1, so a cut-off of
 // c shows the left 1 - c of the bar.
 std::shared_ptr<vl::Texture> gaugeTexture();

@@ -35,20 +35,20 @@ BodyShape shape(BodyStyle style, vl::Color paint, float width, float length, flo
 VehicleDef vehicle(int k) {
     switch (k) {
         case 0: return {"Sedan", shape(BodyStyle::Saloon, {0.7f, 0.72f, 0.75f, 1}, 4.0f, 8.4f, 2.7f, 0.8f), 52, 400, 2, false};
-        case 1: return {"Hatchback", shape(BodyStyle::Saloon, {0.2f, 0.55f, 0.75f, 1}, 3.8f, 7.2f, 2.7f, 0.75f), 46, 420, 2, false};
+        case 1: return {"Hatchback", shape(BodyStyle::Hatchback, {0.2f, 0.55f, 0.75f, 1}, 3.8f, 7.2f, 2.7f, 0.75f), 46, 420, 2, false};
         case 2: {
             VehicleDef d{"Taxi", shape(BodyStyle::Saloon, {1.0f, 0.8f, 0.1f, 1}, 4.0f, 8.6f, 2.7f, 0.8f), 50, 400, 2, false};
             d.body.roofSign = true;
             return d;
         }
-        case 3: return {"SUV", shape(BodyStyle::Saloon, {0.1f, 0.1f, 0.12f, 1}, 4.4f, 9.0f, 3.3f, 0.95f), 48, 380, 2, false};
+        case 3: return {"SUV", shape(BodyStyle::Suv, {0.1f, 0.1f, 0.12f, 1}, 4.4f, 9.0f, 3.3f, 0.95f), 48, 380, 2, false};
         case 4: {
             VehicleDef d{"PickupTruck", shape(BodyStyle::PickupCab, {0.55f, 0.1f, 0.1f, 1}, 4.4f, 9.6f, 3.2f, 0.95f), 44, 380, 2, false};
             d.body.rideHeight = 0.6f;
             return d;
         }
         case 5: return {"Van", shape(BodyStyle::Box, {0.92f, 0.92f, 0.9f, 1}, 4.4f, 10.0f, 4.4f, 0.85f), 40, 360, 2, false};
-        case 6: return {"DeliveryVan", shape(BodyStyle::Box, {0.2f, 0.45f, 0.2f, 1}, 4.6f, 11.5f, 5.0f, 0.9f), 38, 350, 2, false};
+        case 6: return {"DeliveryVan", shape(BodyStyle::BoxVan, {0.2f, 0.45f, 0.2f, 1}, 4.6f, 11.5f, 5.0f, 0.9f), 38, 350, 2, false};
         case 7: {
             VehicleDef d{"Bus", shape(BodyStyle::Bus, {0.85f, 0.15f, 0.12f, 1}, 5.0f, 24.0f, 6.4f, 1.1f), 32, 300, 3, true};
             d.body.cargo = {0.95f, 0.95f, 0.95f, 1};

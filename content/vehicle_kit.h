@@ -1,6 +1,9 @@
 #pragma once
-// Body and wheel meshes shared by the player cars and the traffic: a few proportions and a paint
-// colour describe a car, a van or a lorry. Vehicles face +z (their direction of travel); the
+// Body and wheel meshes shared by the player cars and the traffic: a style, a few proportions and a
+// paint colour describe a car, a van or a lorry. Each style has its own side profile (extruded
+// hulls, not boxes), glass, lights and details, and fills the box its proportions give: width
+// plus bumpers, the length plus bumpers, rideHeight to height (plus a roof sign), so the culling
+// box of a body depends on the proportions only. Vehicles face +z (their direction of travel); the
 // ground is y = 0 and the body is centred on x = 0 and z = 0.
 
 #include <memory>
@@ -11,13 +14,18 @@
 namespace vorland::content {
 
 enum class BodyStyle {
-    Saloon,    // bonnet, cabin with sloped screens, boot
-    Sports,    // low, long bonnet, short cabin, optional spoiler
-    Formula,   // open-wheel racer: narrow tub, nose, front and rear wings, driver's helmet
-    PickupCab, // tall cab in front, open load bed behind
-    Box,       // one tall box with a short sloped nose (vans, minibuses)
-    Bus,       // a long box with a band of windows
-    Lorry,     // cab in front, separate cargo box or tank behind
+    Saloon,       // three boxes: bonnet, cabin with sloped screens, boot
+    Hatchback,    // two boxes: short bonnet, the cabin running to a steep tailgate
+    Suv,          // tall and square: short bonnet, long upright cabin, roof rails, black cladding
+    Muscle,       // long flat bonnet with a scoop, short fastback cabin, twin stripes, quad lamps
+    GrandTourer,  // very long bonnet, cabin set far back, a long fastback and a ducktail
+    Wedge,        // low supercar: knife nose, canopy pushed forward, side intakes, a wing on struts
+    Formula,      // open-wheel racer: narrow tub, nose, front and rear wings, driver's helmet
+    PickupCab,    // tall cab in front, open load bed behind
+    Box,          // one tall box with a short sloped nose and windows all along (people carriers)
+    BoxVan,       // a small cab with a bonnet and a taller cargo box behind it (delivery vans)
+    Bus,          // a long box with a band of windows, doors and a destination board
+    Lorry,        // cab in front, separate cargo box or tank behind
 };
 
 struct BodyShape {
@@ -33,7 +41,12 @@ struct BodyShape {
     bool spoiler = false;
     bool roofSign = false;     // taxi sign, lorry horn bar
     bool tank = false;         // lorry carries a round tank instead of a box
+    bool offroad = false;      // bull bar and a spare wheel on the tailgate
 };
+
+// How glossy the kit's finishes are (the mesh's gloss): paint and glass; the rest is matte.
+constexpr float kPaintGloss = 0.5f;
+constexpr float kGlassGloss = 1.0f;
 
 // The body of a vehicle (everything but the wheels) as one mesh.
 std::shared_ptr<vl::Mesh> bodyMesh(const std::string& name, const BodyShape& shape);

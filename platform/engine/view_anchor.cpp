@@ -45,7 +45,10 @@ Vec2 ViewAnchor::excess() const {
 
 Vec2 ViewAnchor::insetShift() const {
     Vec2 view, reference;
-    if (!extents(camera, view, reference)) return Vec2(0);
+    return extents(camera, view, reference) ? insetShift(view) : Vec2(0);
+}
+
+Vec2 ViewAnchor::insetShift(const Vec2& view) const {
     const Renderer& r = engine().renderer();
     const ScreenInsets in = r.safeInsets();
     if (in == ScreenInsets{} || r.screenWidth() <= 0 || r.screenHeight() <= 0) return Vec2(0);
@@ -63,14 +66,26 @@ Vec2 ViewAnchor::growth() const {
 
 void ViewAnchor::place() {
     if (!captured_) awake();
-    const Vec2 more = excess();
-    const Vec2 clear = insetShift();
+    const Renderer& r = engine().renderer();
+    const GameObject* g = camera.get();
+    const Camera* cam = g ? g->getComponent<Camera>() : nullptr;
+    PlacedFor now{r.screenWidth(), r.screenHeight(), r.safeInsets(), cam, cam ? cam->orthographicSize : 0.0f,
+                  cam ? cam->safeAspect : 0.0f, cam && cam->orthographic, edge, cover};
+    if (now == placedFor_ && transform().localPosition() == placedAt_ && (!cover || transform().localScale() == placedScale_))
+        return;
+    Vec2 view, reference;
+    const bool works = extents(camera, view, reference);
+    const Vec2 more = works ? view - reference : Vec2(0);
+    const Vec2 clear = works ? insetShift(view) : Vec2(0);
     const Vec3 want = laidOut_ + Vec3(edge.x * more.x + clear.x, edge.y * more.y + clear.y, 0);
     if (transform().localPosition() != want) transform().setLocalPosition(want);
+    placedFor_ = now;
+    placedAt_ = want;
     if (!cover) return;
-    const Vec2 g = growth();
-    const Vec3 scale = laidOutScale_ * std::max(1.0f, std::max(g.x, g.y));
+    const Vec2 grown = works ? view / reference : Vec2(1);
+    const Vec3 scale = laidOutScale_ * std::max(1.0f, std::max(grown.x, grown.y));
     if (transform().localScale() != scale) transform().setLocalScale(scale);
+    placedScale_ = scale;
 }
 
 }  // namespace vl

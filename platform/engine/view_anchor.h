@@ -24,6 +24,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/base/math.h"
+#include "platform/engine/render.h"
 
 namespace vl {
 
@@ -48,9 +49,25 @@ public:
 
 private:
     void place();
+    Vec2 insetShift(const Vec2& view) const;
     Vec3 laidOut_{0, 0, 0};
     Vec3 laidOutScale_{1, 1, 1};
     bool captured_ = false;
+    // What the last placement was worked out for: a late update with the same screen, insets and
+    // camera settings, and the object still where it was put, has nothing to do.
+    struct PlacedFor {
+        int width = -1, height = -1;
+        ScreenInsets insets;
+        const void* camera = nullptr;
+        float size = 0, safeAspect = 0;
+        bool orthographic = false;
+        Vec2 edge{0, 0};
+        bool cover = false;
+        bool operator==(const PlacedFor&) const = default;
+    };
+    PlacedFor placedFor_;
+    Vec3 placedAt_{0, 0, 0};
+    Vec3 placedScale_{1, 1, 1};
 };
 
 }  // namespace vl

@@ -90,7 +90,9 @@ async function carAt(page, f) {
   }, name);
 }
 const framesNow = (page) => page.evaluate(() => window.vorland.frames);
-// The first dump frame of the script at or after frame f.
+// The first dump frame of the script at or after frame f. Tests that aim at a dump from the frame
+// the page is at run paced (60 a second): uncapped, a busy machine can let the page run past the
+// script's last dump while the test is between two steps.
 const dumpAfter = (f) => Math.max(30, Math.ceil(f / 30) * 30);
 
 async function touch(cdp, type, at) {
@@ -171,7 +173,7 @@ test('without motion the game says so once, on the screen and in the log, and pl
 });
 
 test('the device\'s tilt steers the car its way in portrait and in landscape either way', async () => {
-  const { browser } = await launch({ uncapped: true });
+  const { browser } = await launch();
   try {
     for (const [name, hold] of Object.entries(holds)) {
       const viewport = hold.angle % 180 ? landscape : portrait;
@@ -208,7 +210,7 @@ test('calibrating makes the tilt of the moment straight ahead', async () => {
 });
 
 test('a finger on BRAKE brakes while the tilt steers, in portrait and in landscape', async () => {
-  const { browser } = await launch({ uncapped: true });
+  const { browser } = await launch();
   try {
     for (const [name, viewport] of Object.entries({ portrait, landscape })) {
       const hold = name === 'portrait' ? holds.portrait : holds.landscape;
@@ -235,7 +237,7 @@ test('a finger on BRAKE brakes while the tilt steers, in portrait and in landsca
 });
 
 test('a hidden page pauses the run, writes the store at once and silences the sound; back, the pause panel shows', async () => {
-  const { browser } = await launch({ uncapped: true });
+  const { browser } = await launch();
   try {
     const { page } = await phonePage(browser, runQuery, { tilt: 0 });
     const running = await carAt(page, 120);

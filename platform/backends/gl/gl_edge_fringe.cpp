@@ -141,6 +141,42 @@ void GlRenderer::Impl::drawEdgeFringes(const Camera& cam, const Mat4& viewProjec
     glDisable(GL_BLEND);
 }
 
+// The faster way to the same picture: each textured cut-out face of an orthographic camera is
+// drawn once, with the cutout face program, which keeps the inside of the cut opaque and blends
+// the pixel outside it. The faces draw after the camera's other opaque items, back to front (the
+// later render queue first where two lie at one depth, as a queue drawn later loses the depth
+// test there), writing depth as the opaque pass does: each face's rim blends over what lies
+// behind it, and nothing drawn later can show through a rim. Twice the face's pixels shaded and
+// textured (a third of a race's interface) become once.
+void GlRenderer::Impl::drawOpaqueWithCutouts() {
+    rest.clear();
+    cutoutEdges.clear();
+    for (const DrawItem& it : opaque) {
+        if (it.material->shader == ShaderKind::Cutout && it.texture != whiteTexture) {
+            DrawItem face = it;
+            face.program = programSlot(ProgramKind::CutoutFace, true);
+            cutoutEdges.push_back(face);
+        } else {
+            rest.push_back(it);
+        }
+    }
+    if (cutoutEdges.empty()) {
+        drawItems(opaque);
+        return;
+    }
+    drawItems(rest);
+    // Their instance records stay where uploadInstances put them; only the drawing order
+    // changes, so each face draws on its own.
+    std::stable_sort(cutoutEdges.begin(), cutoutEdges.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.depth != b.depth) return a.depth > b.depth;  // back to front
+        return a.queue < b.queue;
+    });
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawItems(cutoutEdges);
+    glDisable(GL_BLEND);
+}
+
 void GlRenderer::Impl::drawCutoutEdges(const Camera& cam) {
     if (!cam.orthographic) return;
     cutoutEdges.clear();

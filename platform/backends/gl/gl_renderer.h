@@ -78,6 +78,11 @@ struct RendererOptions {
     bool drawOnlyChanges = false;
     // Asked before each frame when drawOnlyChanges is on: true draws it whatever the digest says.
     std::function<bool()> mustRedraw;
+    // The cheaper ways to the same picture (within a colour step or two at the edges of cut-out
+    // faces): cut-out interface faces drawn in one pass, not two; drawables wholly inside the
+    // complete haze and below the sky's haze band left out; the frame's commands handed to
+    // the driver as soon as they are issued. Off: drawn the plain way (tests compare the two).
+    bool fastPaths = true;
     // Free the bytes of textures and the vertices of meshes marked releaseAfterUpload once they
     // are uploaded. Only for a context that cannot be lost (a desktop window's): a lost WebGL
     // context needs them again.
@@ -92,6 +97,7 @@ struct FrameStats {
     int uiElements = 0;
     int textGlyphs = 0;
     int shadows = 0;          // shadows drawn on the ground
+    int hazeCulled = 0;       // drawables seen but left out: wholly inside the complete haze
     bool drawn = false;
 };
 

@@ -332,6 +332,8 @@ struct GlRenderer::Impl {
     // Smooths the cut of the cut-out faces an orthographic camera drew.
     void drawCutoutEdges(const Camera& cam);
     std::vector<DrawItem> cutoutEdges;
+    std::vector<DrawItem> rest;  // drawOpaqueWithCutouts' other opaque items, kept for its memory
+    void drawOpaqueWithCutouts();
 
     // The sky is a screen-wide strip mesh whose vertex colours follow the elevation of the view
     // ray through each vertex: software GL then shades each sky pixel with no more than an

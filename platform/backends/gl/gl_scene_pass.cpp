@@ -72,6 +72,9 @@ void GlRenderer::Impl::drawFrame(Engine& engine) {
     if (frameNumber % kPurgeEveryFrames == 0) purgeCaches();
     // Text drawn from the atlas for want of its glyph page: the next frame draws it crisp.
     if (textPageMissing) redrawRequested = true;
+    // Software GL starts rasterising the frame now, while the caller finishes its frame before
+    // the swap, rather than in the swap.
+    if (options.fastPaths) glFlush();
 }
 
 void GlRenderer::Impl::collectComponents(Engine& engine) {
@@ -176,10 +179,16 @@ void GlRenderer::Impl::drawCamera(const Camera& cam) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
-    drawItems(opaque);
-    drawShadows(cam, proj * view);
-    if (fringes) drawEdgeFringes(cam, proj * view);
-    drawCutoutEdges(cam);
+    if (cam.orthographic && options.fastPaths) {
+        drawOpaqueWithCutouts();
+        drawShadows(cam, proj * view);
+        if (fringes) drawEdgeFringes(cam, proj * view);
+    } else {
+        drawItems(opaque);
+        drawShadows(cam, proj * view);
+        if (fringes) drawEdgeFringes(cam, proj * view);
+        drawCutoutEdges(cam);
+    }
     // The sky goes behind what is drawn, only where nothing is: software GL shades no pixel
     // twice for it.
     if (cam.clearFlags == ClearFlags::Skybox) drawSky(cam, view, proj);
@@ -197,10 +206,26 @@ void GlRenderer::Impl::gatherItems(const Camera& cam, const Mat4& view) {
     opaque.clear();
     transparent.clear();
     instances.clear();
+    // Under a sky's haze, what lies wholly beyond the distance where the haze is complete comes
+    // out in the haze's colour, which the sky's clear has left there already; the sky is that
+    // colour too up to its band over the horizon, so only what reaches near that band is drawn.
+    const bool hazeCull = options.fastPaths && cam.clearFlags == ClearFlags::Skybox && !cam.orthographic &&
+                          cam.fogDensity > 0 && std::isfinite(cam.fogDensity);
+    const float hazeEnd = std::max(cam.farClip, cam.nearClip + 0.001f) * kHazeEnd;
+    const Vec3 eye = cam.transform().position();
     for (const Placed& p : placed) {
         const GameObject& obj = p.drawable->gameObject();
         if (!cam.drawsLayer(obj.layer())) continue;
         if (!cam.seesBox(p.min, p.max)) continue;
+        if (hazeCull && std::isfinite(hazeEnd)) {
+            const float nearest = glm::length(glm::clamp(eye, p.min, p.max) - eye);
+            // The highest elevation any point of the box can have, seen from the eye; the sky's
+            // cells span less than a tenth of elevation, so one that far below the band is plain.
+            if (nearest >= hazeEnd && p.max.y - eye.y < (kHazeBand - 0.1f) * nearest) {
+                ++stats.hazeCulled;
+                continue;
+            }
+        }
         MeshGpu* mesh = meshFor(p.drawable->mesh);
         if (!mesh) continue;
         const Vec3 centre = (p.min + p.max) * 0.5f;

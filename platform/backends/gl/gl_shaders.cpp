@@ -125,21 +125,34 @@ layout(location = 0) out vec4 fragColor;
 
 void main() {
     vec4 c = vColor;
+#ifdef CUTOUT_EDGE
+    bool inside = c.a >= vCutoff;
+#endif
 #ifdef TEXTURED
     vec4 t = texture(uTexture, vUv);
 #ifdef CUTOUT_EDGE
     // Texels outside a cut-out shape are clear black, so near the cut the filtered colour is the
     // shape's colour times the alpha: dividing gives the shape's colour back, without a dark rim.
-    if (t.a > 0.0) t.rgb = min(t.rgb / t.a, vec3(1.0));
+    // Inside the cut the colour is the cutout program's, undivided.
+    inside = c.a * t.a >= vCutoff;
+    if (!inside && t.a > 0.0) t.rgb = min(t.rgb / t.a, vec3(1.0));
 #endif
     c *= t;
 #endif
 #ifdef CUTOUT_EDGE
-    // Coverage 1 at the cut-off, 0 one pixel outside it; inside the cut is already drawn.
+    // Coverage 1 at the cut-off, 0 one pixel outside it. Inside the cut the rim-only program
+    // draws nothing (the cutout program drew it); the face program draws it opaque, as that would.
     float perPixel = max(fwidth(c.a), 1e-4);
-    if (c.a >= vCutoff) discard;
-    c.a = 1.0 + (c.a - vCutoff) / perPixel;
-    if (c.a <= 0.0) discard;
+    if (inside) {
+#ifdef CUTOUT_FACE
+        c.a = 1.0;
+#else
+        discard;
+#endif
+    } else {
+        c.a = 1.0 + (c.a - vCutoff) / perPixel;
+        if (c.a <= 0.0) discard;
+    }
 #elif defined(CUTOUT)
     if (c.a < vCutoff) discard;
 #endif
@@ -194,6 +207,7 @@ const char* defines(ProgramKind kind) {
     case ProgramKind::Lit: return "#define LIT 1\n";
     case ProgramKind::Cutout: return "#define CUTOUT 1\n";
     case ProgramKind::CutoutEdge: return "#define CUTOUT 1\n#define CUTOUT_EDGE 1\n";
+    case ProgramKind::CutoutFace: return "#define CUTOUT 1\n#define CUTOUT_EDGE 1\n#define CUTOUT_FACE 1\n";
     default: return "";
     }
 }
@@ -232,6 +246,7 @@ const char* programName(ProgramKind kind) {
     case ProgramKind::Transparent: return "transparent";
     case ProgramKind::Overlay: return "overlay";
     case ProgramKind::CutoutEdge: return "cutout edge";
+    case ProgramKind::CutoutFace: return "cutout face";
     }
     return "?";
 }

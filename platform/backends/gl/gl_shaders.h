@@ -21,8 +21,10 @@ namespace vl::gl {
 
 // CutoutEdge draws a cut-out material's rim: only the pixel outside its cut, blended from the
 // texture's colour at the cut to nothing over one pixel (smooth cut-out edges of the interface).
-enum class ProgramKind { Lit, Unlit, Cutout, Transparent, Overlay, CutoutEdge };
-inline constexpr int kProgramKinds = 6;
+// CutoutFace draws the whole face in one go: the inside of the cut opaque, as Cutout does, and
+// the rim as CutoutEdge does.
+enum class ProgramKind { Lit, Unlit, Cutout, Transparent, Overlay, CutoutEdge, CutoutFace };
+inline constexpr int kProgramKinds = 7;
 
 enum class ShaderStage { Vertex, Fragment };
 

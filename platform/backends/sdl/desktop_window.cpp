@@ -420,8 +420,10 @@ void* DesktopWindow::nativeWindow() const { return impl_->window; }
 
 namespace vl::gl {
 
-std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log) {
+std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log, bool fastPaths,
+                                           bool releaseUploadedData) {
     RendererOptions o;
+    o.fastPaths = fastPaths;
     o.contextAlive = window.contextAlive();
     // Called only while the context is alive, so while the window exists.
     o.drawableSize = [&window](int& w, int& h) {
@@ -432,7 +434,7 @@ std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& 
     o.drawOnlyChanges = true;
     o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
     // A desktop context lives as long as the window: textures and meshes need not keep their data.
-    o.releaseUploadedData = true;
+    o.releaseUploadedData = releaseUploadedData;
     return makeGlRenderer(log, std::move(o));
 }
 
