@@ -6,7 +6,7 @@
 //
 //   window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H]
 //                [--screenshot FILE.png] [--paced] [--settle N] [--samples N] [--nitro] [--pause]
-//                [--autopilot] [--plain] [--redraw]
+//                [--autopilot] [--plain] [--redraw] [--smaps]
 //
 // --highway draws the game's real highway run instead, the autopilot at the wheel; --scene any
 // other scene of the game (the menus, the city run), left to itself. In a run, --nitro keeps the
@@ -25,15 +25,20 @@
 // --settle N runs N frames before measuring (a menu's slide-in animations). --samples N asks for a
 // multisampled picture (4: four samples a pixel).
 //
-// Prints one line per figure; --screenshot saves the last frame for a look.
+// Prints one line per figure; --screenshot saves the last frame for a look. --smaps adds where the
+// resident memory lies at the end: the process's heap, the driver's and other anonymous mappings,
+// and each library's pages (from /proc/self/smaps).
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,46 @@ long residentKiB() {
     while (std::getline(in, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
+}
+
+// Resident memory by mapping, from /proc/self/smaps: anonymous mappings (the heap, the driver's
+// buffers and its compiled code) grouped as one, files by name, largest first.
+void printResidentByMapping() {
+    std::ifstream in("/proc/self/smaps");
+    std::map<std::string, long> kib;
+    std::string line, current;
+    long anonymous = 0, fileBacked = 0;
+    while (std::getline(in, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17 &&
+            line.find(':') > line.find(' ')) {
+            // "start-end perms offset dev inode [path]"
+            std::istringstream fields(line);
+            std::string range, perms, offset, dev, inode, path;
+            fields >> range >> perms >> offset >> dev >> inode;
+            std::getline(fields, path);
+            path.erase(0, path.find_first_not_of(' '));
+            current = path.empty() ? "[anonymous]" : path;
+            continue;
+        }
+        if (line.rfind("Rss:", 0) == 0) {
+            const long v = std::strtol(line.c_str() + 4, nullptr, 10);
+            kib[current] += v;
+        } else if (line.rfind("Anonymous:", 0) == 0) {
+            anonymous += std::strtol(line.c_str() + 10, nullptr, 10);
+        }
+    }
+    long total = 0;
+    for (const auto& [_, v] : kib) total += v;
+    fileBacked = total - anonymous;
+    std::printf("resident by mapping: %.1f MiB in all, %.1f MiB anonymous (heap, driver buffers, compiled code), %.1f MiB of files\n",
+                static_cast<double>(total) / 1024.0, static_cast<double>(anonymous) / 1024.0,
+                static_cast<double>(fileBacked) / 1024.0);
+    std::vector<std::pair<long, std::string>> sorted;
+    for (const auto& [name, v] : kib) sorted.emplace_back(v, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (size_t k = 0; k < sorted.size() && k < 16; ++k)
+        if (sorted[k].first >= 256)
+            std::printf("  %7.1f MiB  %s\n", static_cast<double>(sorted[k].first) / 1024.0, sorted[k].second.c_str());
 }
 
 std::shared_ptr<vl::Mesh> box() {
@@ -216,6 +261,7 @@ int main(int argc, char** argv) {
     int boxes = 400, frames = 600, width = 1280, height = 720, settle = 0;
     bool highway = false, paced = false, nitro = false, pause = false, autopilot = false, plain = false;
     bool redrawAll = false;
+    bool smaps = false;
     int samples = 0;
     std::string screenshot, scene, replayFile, ghostFile;
     for (int i = 1; i < argc; ++i) {
@@ -234,12 +280,13 @@ int main(int argc, char** argv) {
         else if (a == "--pause") pause = true;
         else if (a == "--autopilot") autopilot = true;
         else if (a == "--plain") plain = true;
+        else if (a == "--smaps") smaps = true;
         else if (a == "--replay" && hasValue) replayFile = argv[++i];
         else if (a == "--ghost" && hasValue) ghostFile = argv[++i];
         else if (a == "--samples" && hasValue) samples = std::atoi(argv[++i]);
         else if (a == "--settle" && hasValue) settle = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause] [--replay FILE] [--ghost FILE] [--autopilot] [--plain] [--redraw]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause] [--replay FILE] [--ghost FILE] [--autopilot] [--plain] [--redraw] [--smaps]\n");
             return 2;
         }
     }
@@ -256,6 +303,7 @@ int main(int argc, char** argv) {
     options.samples = samples;
     if (!window.open(options)) return 1;
     const double openMs = msSince(start);
+    const long residentAtWindow = residentKiB();
     auto backend = vl::gl::makeGlRenderer(window, engine.log(), !plain);
     vl::gl::GlRenderer* renderer = backend.get();
     engine.renderer().setBackend(std::move(backend));
@@ -293,13 +341,17 @@ int main(int argc, char** argv) {
     } else {
         buildScene(engine, boxes);
     }
+    const long residentAtScene = residentKiB();
     const bool driven = highway || autopilot;
     window.pumpEvents(engine, 0);
     const auto frameTime = [&] { return vorland::ReplayLoop::feeding(engine) ? vorland::ReplayLoop::feed(engine) : 1.0f / 60; };
     engine.frame(frameTime());
-    // Reading the frame back waits until software GL has really drawn it.
-    std::vector<uint8_t> firstFrame;
-    window.readFrame(firstFrame);
+    // Reading the frame back waits until software GL has really drawn it. The pixels go at once:
+    // the game holds no such copy, and the peak memory is the game's.
+    {
+        std::vector<uint8_t> firstFrame;
+        window.readFrame(firstFrame);
+    }
     window.present();
     const double firstFrameMs = msSince(start);
 
@@ -400,5 +452,10 @@ int main(int argc, char** argv) {
     std::printf("resident memory: %.1f MiB after the first frame, %.1f MiB at the end, peak %.1f MiB\n",
                 static_cast<double>(residentAtStart) / 1024.0, static_cast<double>(residentKiB()) / 1024.0,
                 static_cast<double>(peakResidentKiB()) / 1024.0);
+    if (smaps) {
+        std::printf("resident memory before the first frame: %.1f MiB with the window and its context, %.1f MiB with the scene loaded\n",
+                    static_cast<double>(residentAtWindow) / 1024.0, static_cast<double>(residentAtScene) / 1024.0);
+        printResidentByMapping();
+    }
     return 0;
 }

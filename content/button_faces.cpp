@@ -45,6 +45,7 @@ std::shared_ptr<vl::Texture> faceTexture(const std::string& name, float w, float
     constexpr float kPixelsPerUnit = 64;
     auto t = std::make_shared<vl::Texture>();
     t->name = name;
+    t->releaseAfterUpload = true;
     t->width = std::clamp(static_cast<int>(std::lround(w * kPixelsPerUnit)), 8, 1024);
     t->height = std::clamp(static_cast<int>(std::lround(h * kPixelsPerUnit)), 8, 1024);
     t->wrap = vl::TextureWrap::Clamp;
@@ -78,6 +79,7 @@ vl::UiImage* uiButtonFace(vl::Engine& e, vl::GameObject& g, Color base) {
         constexpr float kScale = 2;
         auto t = std::make_shared<vl::Texture>();
         t->name = "uiButtonFace";
+        t->releaseAfterUpload = true;
         t->width = std::clamp(static_cast<int>(std::lround(w * kScale)), 4, 1024);
         t->height = std::clamp(static_cast<int>(std::lround(h * kScale)), 4, 1024);
         t->wrap = vl::TextureWrap::Clamp;

@@ -29,6 +29,7 @@ std::shared_ptr<vl::Texture> flashTexture() {
     constexpr int kSize = 64;
     auto t = std::make_shared<vl::Texture>();
     t->name = "crashFlash";
+    t->releaseAfterUpload = true;
     t->width = t->height = kSize;
     t->wrap = vl::TextureWrap::Clamp;
     t->rgba.resize(kSize * kSize * 4);

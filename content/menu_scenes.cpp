@@ -95,6 +95,7 @@ template <class F>
 std::shared_ptr<vl::Texture> paint(const std::string& name, float w, float h, float ppu, F&& f) {
     auto t = std::make_shared<vl::Texture>();
     t->name = name;
+    t->releaseAfterUpload = true;
     t->width = std::clamp(static_cast<int>(std::lround(w * ppu)), 8, 1024);
     t->height = std::clamp(static_cast<int>(std::lround(h * ppu)), 8, 1024);
     t->wrap = vl::TextureWrap::Clamp;

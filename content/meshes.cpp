@@ -268,6 +268,7 @@ MeshBuilder& MeshBuilder::roundedPanel(float w, float h, float radius, float edg
 
 std::shared_ptr<vl::Mesh> MeshBuilder::build() {
     mesh_->recalculateBounds();
+    mesh_->releaseAfterUpload = true;  // built once, never edited or read again once drawn
     ++mesh_->version;
     return mesh_;
 }

@@ -41,6 +41,7 @@ constexpr float kCornerW = 2.9f, kCornerX = -4.6f, kCornerY = -3.2f;
 std::shared_ptr<vl::Texture> plate(const std::string& name, float w, float h, Color base) {
     auto t = std::make_shared<vl::Texture>();
     t->name = name;
+    t->releaseAfterUpload = true;
     t->width = static_cast<int>(std::lround(w * 48));
     t->height = static_cast<int>(std::lround(h * 48));
     t->wrap = vl::TextureWrap::Clamp;

@@ -75,6 +75,7 @@ std::shared_ptr<vl::Texture> rounded(const std::string& name, float w, float h, 
     constexpr float kPixelsPerUnit = 80;
     auto t = std::make_shared<vl::Texture>();
     t->name = name;
+    t->releaseAfterUpload = true;
     t->width = std::clamp(static_cast<int>(std::lround(w * kPixelsPerUnit)), 16, 1024);
     t->height = std::clamp(static_cast<int>(std::lround(h * kPixelsPerUnit)), 16, 1024);
     t->wrap = vl::TextureWrap::Clamp;
@@ -263,6 +264,7 @@ std::shared_ptr<vl::Texture> magnetIconTexture() {
     constexpr int kSize = 48;
     auto t = std::make_shared<vl::Texture>();
     t->name = "magnetIcon";
+    t->releaseAfterUpload = true;
     t->width = t->height = kSize;
     t->wrap = vl::TextureWrap::Clamp;
     t->rgba.assign(kSize * kSize * 4, 0);

@@ -22,6 +22,7 @@ constexpr vl::Color kInvisible{1, 1, 1, 0};
 std::shared_ptr<vl::Texture> plateTexture() {
     auto t = std::make_shared<vl::Texture>();
     t->name = "logoPlate";
+    t->releaseAfterUpload = true;
     t->width = 504;
     t->height = 216;
     t->wrap = vl::TextureWrap::Clamp;

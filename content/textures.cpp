@@ -45,6 +45,7 @@ public:
     }
     std::shared_ptr<vl::Texture> done(vl::TextureWrap wrap = vl::TextureWrap::Repeat) {
         tex_->wrap = wrap;
+        tex_->releaseAfterUpload = true;  // painted here, never read back
         ++tex_->version;
         return tex_;
     }

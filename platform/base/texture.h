@@ -1,6 +1,7 @@
 #pragma once
 // A picture in memory: RGBA bytes with how it is sampled. The renderer draws it, the image
 // decoder makes it from downloaded bytes; the backends upload it again whenever `version` moves.
+// A picture marked releaseAfterUpload may lose its bytes to the renderer once they are on the GPU.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,10 @@ struct Texture {
     TextureWrap wrap = TextureWrap::Repeat;
     bool smooth = true;
     uint64_t version = 0;
+    // For pictures the game paints itself and never reads back: a renderer whose GL context cannot
+    // be lost frees rgba once it has uploaded it (rgba then reads empty). To change the picture,
+    // fill rgba anew and move version, as for any texture. Downloaded pictures keep their bytes.
+    bool releaseAfterUpload = false;
 };
 
 }  // namespace vl

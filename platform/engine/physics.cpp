@@ -24,7 +24,13 @@ constexpr float kMinHalfExtent = 1e-4f;
 constexpr float kMaxMargin = 0.04f;
 // The broadphase's room: colliders beyond it on an axis still collide, only less cheaply found.
 constexpr float kWorldHalfExtent = 1e7f;
-constexpr unsigned kMaxColliders = 8192;  // in the world at once
+// In the world at once: the sweep's handles are made up front. A run has a few dozen colliders
+// (33 at most in a long highway run) and the menus fewer.
+constexpr unsigned kMaxColliders = 1024;
+// Bullet's pools of contact manifolds and pair algorithms, made up front too (its defaults of
+// 4096 each are 4.4 MiB); pairs past a pool allocate on their own. A run has at most about 15
+// touching pairs at once.
+constexpr int kPairPoolSize = 128;
 // The broadphase gets each moving collider's box grown by this share of its largest half extent
 // (within the bounds below) and hears again only once the collider leaves that box: a spinning
 // coin or a car a step further on does not rebuild the broadphase tree at every step. The
@@ -137,8 +143,15 @@ struct Physics::Impl {
         live.clear();
     }
 
+    static btDefaultCollisionConstructionInfo configInfo() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = kPairPoolSize;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = kPairPoolSize;
+        return info;
+    }
+
     Engine& engine;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{configInfo()};
     btCollisionDispatcher dispatcher{&config};
     // Sweep and prune over preallocated handles: colliders entering and leaving the world, and
     // moving, allocate nothing (a tree broadphase allocates nodes as leaves come and go).

@@ -31,6 +31,10 @@ struct Mesh {
     Vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
     void recalculateBounds();
     uint64_t version = 0;            // bump after editing so backends re-upload
+    // For models built once and never edited or read again: a renderer whose GL context cannot be
+    // lost frees the vertex and index arrays once it has uploaded them (the name, bounds and
+    // version stay). To change the model, fill the arrays anew and move version.
+    bool releaseAfterUpload = false;
 };
 
 

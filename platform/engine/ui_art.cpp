@@ -20,6 +20,7 @@ std::shared_ptr<Texture> blank(const char* name, int w, int h) {
     t->rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
     t->wrap = TextureWrap::Clamp;
     t->smooth = true;
+    t->releaseAfterUpload = true;
     return t;
 }
 

@@ -247,6 +247,39 @@ TEST(PhysicsEvents, AReactivatedColliderBeginsTouchingAnew) {
     EXPECT_EQ(countFor(e, "mover"), 3u);
 }
 
+// Bullet keeps small pools of pair records (a run touches about 15 pairs at once): pairs past
+// them, and a crowd of colliders up to the world's limit, must still work; past the limit the
+// rest are left out with one log line.
+TEST(PhysicsEvents, ManyPairsAtOnceAndTheWorldsLimit) {
+    Engine e = support::quietEngine();
+    GameObject* mover = box(e, "mover", {{0, 0, 0}, {100, 1, 1}});
+    addBody(mover, true);
+    constexpr int kCrowd = 600;  // pairs touching in one step, far past the pools
+    for (int i = 0; i < kCrowd; ++i)
+        box(e, "t" + std::to_string(i), {{-45 + 0.15f * static_cast<float>(i), 0, 0}, {0.1f, 0.1f, 0.1f}, true});
+    support::frames(e, 3, kStep);
+    EXPECT_EQ(countFor(e, "mover"), static_cast<size_t>(kCrowd));
+    EXPECT_EQ(countFor(e, "t0"), 1u);
+    EXPECT_EQ(countFor(e, "t599"), 1u);
+    mover->transform().setPosition({0, -50, 0});
+    support::frames(e, 2, kStep);
+    mover->transform().setPosition({0, 0, 0});
+    support::frames(e, 3, kStep);
+    EXPECT_EQ(countFor(e, "mover"), static_cast<size_t>(2 * kCrowd));
+    EXPECT_EQ(countFor(e, "t599"), 2u);
+
+    // Up to 1024 colliders at once; the ones after that are left out, with one line.
+    for (int i = 0; i < 1100 - kCrowd - 1; ++i)
+        box(e, "far" + std::to_string(i), {{0, 100 + 2.0f * static_cast<float>(i), 0}});
+    EXPECT_EQ(e.physics().colliderCount(), 1024u);
+    size_t lines = 0;
+    for (const std::string& l : e.log().lines())
+        lines += l == "physics: more than 1024 colliders at once; the rest are left out";
+    EXPECT_EQ(lines, 1u);
+    support::frames(e, 2, kStep);
+    EXPECT_EQ(countFor(e, "mover"), static_cast<size_t>(2 * kCrowd));
+}
+
 // ---- motion ---------------------------------------------------------------------------------------
 
 TEST(PhysicsMotion, ForcesByModeGravityFreezesAndKinematic) {

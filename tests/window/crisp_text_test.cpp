@@ -27,7 +27,7 @@ TEST(GlyphPages, PageSizesFollowTheDrawnSizeInSmallSteps) {
     }
 }
 
-TEST(GlyphPages, APageLaysOutLikeTheAtlasWithItsOwnGlyphs) {
+TEST(GlyphPages, APageLaysOutLikeTheAtlasWithItsOwnGlyphsAfterTheAtlasTexelsAreFreed) {
     vl::Log log;
     log.setStderr(false);
     const std::string regular = vl::gl::findSystemFont("DejaVuSans.ttf");
@@ -38,6 +38,11 @@ TEST(GlyphPages, APageLaysOutLikeTheAtlasWithItsOwnGlyphs) {
     ASSERT_TRUE(font.load(regular, vl::gl::findSystemFont("DejaVuSans-Bold.ttf"), log));
     vl::gl::TextBlock atlas, paged;
     font.layout("Highway 42\nCoins", true, vl::gl::TextAlign::Center, 0, atlas);
+    // The renderer frees the atlas's texels once they are on the GPU: pages and layout need only
+    // the glyph table and the font files.
+    EXPECT_EQ(font.alpha().size(), static_cast<size_t>(font.width()) * static_cast<size_t>(font.height()));
+    font.releaseTexels();
+    EXPECT_TRUE(font.alpha().empty());
     for (int pixels : {12, 64, 128}) {
         SCOPED_TRACE(pixels);
         ASSERT_TRUE(font.bakePage(pixels, true, page));

@@ -15,6 +15,9 @@ using vl::Vec3;
 
 class FastPathsTest : public WindowTest {
 protected:
+    // Every frame here is drawn again by fresh renderers: the data must stay for them.
+    FastPathsTest() { keepUploadedData = true; }
+
     // The current state of the engine drawn by a renderer with and without the fast paths; the
     // engine is not advanced between the two.
     struct Pair {
@@ -24,7 +27,7 @@ protected:
     Pair drawBothWays() {
         Pair p;
         for (bool fast : {true, false}) {
-            auto r = vl::gl::makeGlRenderer(window, engine.log(), fast);
+            auto r = vl::gl::makeGlRenderer(window, engine.log(), fast, false);
             vl::gl::GlRenderer* gl = r.get();
             engine.renderer().setBackend(std::move(r));
             window.pumpEvents(engine, 0);

@@ -268,6 +268,92 @@ TEST_F(RenderTest, EditedMeshesAndTexturesAreUploadedAgainWhenTheirVersionChange
     EXPECT_TRUE(near(at(kWidth / 2, kHeight / 2), {0, 0, 255}));
 }
 
+// Pictures and models the game makes itself give their data back once uploaded (a desktop context
+// is never lost); the picture stays, and data filled in again is drawn when the version moves.
+// Unmarked ones, and all of a renderer that may lose its context (the browser's), keep it.
+TEST_F(RenderTest, TexturesAndMeshesMarkedToReleaseLoseTheirDataOnceUploadedAndDrawAnewWhenRefilled) {
+    ASSERT_TRUE(openWindow());
+    auto* cam = addCamera({0, 0, -2})->getComponent<vl::Camera>();
+    const auto texture = [](uint8_t r, uint8_t g, uint8_t b, bool release) {
+        auto t = std::make_shared<vl::Texture>();
+        t->name = release ? "released" : "kept";
+        t->width = t->height = 1;
+        t->rgba = {r, g, b, 255};
+        t->releaseAfterUpload = release;
+        return t;
+    };
+    const auto textured = [](std::shared_ptr<vl::Texture> t) {
+        auto m = material(ShaderKind::Unlit, {1, 1, 1, 1});
+        m->setMainTexture(std::move(t));
+        return m;
+    };
+    auto released = texture(0, 255, 0, true);
+    auto kept = texture(0, 0, 255, false);
+    addDrawable("Left", quadMesh(), textured(released), {-0.6f, 0, 0}, {1, 2, 1});
+    addDrawable("Right", quadMesh(), textured(kept), {0.6f, 0, 0}, {1, 2, 1});
+    frame();
+    // Sampled where the quads' centres land (the camera knows the screen after a frame).
+    const Vec3 l = cam->worldToScreenPoint({-0.6f, 0, 0});
+    const Vec3 r = cam->worldToScreenPoint({0.6f, 0, 0});
+    const auto left = [&] { return at(static_cast<int>(l.x), kHeight / 2); };
+    const auto rightPixel = [&] { return at(static_cast<int>(r.x), kHeight / 2); };
+    EXPECT_TRUE(near(left(), {0, 255, 0}));
+    EXPECT_TRUE(near(rightPixel(), {0, 0, 255}));
+    EXPECT_TRUE(released->rgba.empty());
+    EXPECT_EQ(kept->rgba.size(), 4u);
+    renderer->redraw();
+    frame();
+    EXPECT_TRUE(near(left(), {0, 255, 0})) << "drawn from the GPU's copy, not uploaded again";
+
+    released->rgba = {255, 0, 0, 255};
+    ++released->version;
+    frame();
+    EXPECT_TRUE(near(left(), {255, 0, 0}));
+    EXPECT_TRUE(released->rgba.empty());
+    EXPECT_EQ(engine.log().count("render: texture 'released' is 1x1 with 0 bytes; drawn white"), 0u);
+
+    // A model marked so gives its vertices back the same way, and is drawn anew when refilled.
+    auto mesh = quadMesh();
+    mesh->colors.assign(4, Color{0, 1, 1, 1});
+    mesh->releaseAfterUpload = true;
+    auto* right = engine.find("Right")->getComponent<vl::Drawable>();
+    right->mesh = mesh;
+    right->sharedMaterials = {material(ShaderKind::Unlit, {1, 1, 1, 1})};
+    frame();
+    EXPECT_TRUE(near(rightPixel(), {0, 255, 255}));
+    EXPECT_TRUE(mesh->positions.empty() && mesh->colors.empty() && mesh->indices.empty());
+    EXPECT_EQ(mesh->boundsMin, Vec3(-0.5f, -0.5f, 0)) << "the bounds stay";
+    const auto fresh = quadMesh();
+    *mesh = *fresh;
+    mesh->colors.assign(4, Color{1, 0, 1, 1});
+    mesh->releaseAfterUpload = true;
+    mesh->version = 7;
+    frame();
+    EXPECT_TRUE(near(rightPixel(), {255, 0, 255}));
+    EXPECT_TRUE(mesh->positions.empty());
+
+    // A renderer whose context may be lost keeps every texture's bytes to upload them again.
+    vl::gl::RendererOptions o;
+    o.contextAlive = window.contextAlive();
+    o.drawableSize = [this](int& w, int& h) {
+        w = window.drawableWidth();
+        h = window.drawableHeight();
+    };
+    auto keeping = vl::gl::makeGlRenderer(engine.log(), std::move(o));
+    renderer = keeping.get();
+    engine.renderer().setBackend(std::move(keeping));
+    auto marked = texture(255, 255, 0, true);
+    engine.find("Left")->getComponent<vl::Drawable>()->sharedMaterials = {textured(marked)};
+    frame();
+    EXPECT_TRUE(near(left(), {255, 255, 0}));
+    EXPECT_EQ(marked->rgba.size(), 4u);
+    auto keptMesh = quadMesh();
+    keptMesh->releaseAfterUpload = true;
+    right->mesh = keptMesh;
+    frame();
+    EXPECT_EQ(keptMesh->positions.size(), 4u);
+}
+
 TEST_F(RenderTest, BadMeshesAndTexturesLogOnceAndDoNotCrash) {
     ASSERT_TRUE(openWindow());
     addCamera({0, 0, -2});

@@ -37,13 +37,27 @@ TEST_F(SmoothEdgesTest, AFlatMeshOfAnOrthographicCameraHasABlendedOutline) {
     auto* cam = addCamera({0, 0, -5})->getComponent<vl::Camera>();
     cam->orthographic = true;
     cam->orthographicSize = 2;
-    addDrawable("Wedge", wedge(), material(vl::ShaderKind::Unlit, {1, 1, 1, 1}), {0, 0, 0});
-    frame();
-    EXPECT_TRUE(near(at(kWidth / 4, kHeight / 2), {255, 255, 255})) << "inside";
-    EXPECT_TRUE(near(at(kWidth * 3 / 4, kHeight / 2), {0, 0, 0})) << "outside";
-    const int blended = blendedInMiddleRow();
-    EXPECT_GE(blended, 1) << "the diagonal edge is blended";
-    EXPECT_LE(blended, 3) << "over about a pixel";
+    // A model whose vertices the renderer frees once uploaded keeps its fringe, frame after frame.
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "vertices released after the upload" : "vertices kept");
+        auto mesh = wedge();
+        mesh->releaseAfterUpload = released;
+        vl::Drawable* d = addDrawable("Wedge", mesh, material(vl::ShaderKind::Unlit, {1, 1, 1, 1}), {0, 0, 0});
+        for (int f = 0; f < 2; ++f) {
+            renderer->redraw();
+            frame();
+            EXPECT_TRUE(near(at(kWidth / 4, kHeight / 2), {255, 255, 255})) << "inside";
+            EXPECT_TRUE(near(at(kWidth * 3 / 4, kHeight / 2), {0, 0, 0})) << "outside";
+            const int blended = blendedInMiddleRow();
+            EXPECT_GE(blended, 1) << "the diagonal edge is blended";
+            EXPECT_LE(blended, 3) << "over about a pixel";
+        }
+        EXPECT_EQ(mesh->positions.empty(), released);
+        EXPECT_EQ(mesh->indices.empty(), released);
+        EXPECT_EQ(mesh->boundsMax, vl::Vec3(3, 2, 0)) << "the bounds stay";
+        engine.destroy(&d->gameObject());
+        engine.frame(0);
+    }
 }
 
 TEST_F(SmoothEdgesTest, PerspectiveViewsAndTexturedMeshesAreLeftAsTheyAre) {

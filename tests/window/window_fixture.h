@@ -94,7 +94,7 @@ protected:
         o.hidden = true;
         o.gles = gles;
         if (!window.open(o)) return false;
-        auto r = vl::gl::makeGlRenderer(window, engine.log());
+        auto r = vl::gl::makeGlRenderer(window, engine.log(), true, !keepUploadedData);
         renderer = r.get();
         engine.renderer().setBackend(std::move(r));
         return renderer->ok();
@@ -137,6 +137,9 @@ protected:
         return d;
     }
 
+    // Set before openWindow when a later renderer draws the same engine (textures and meshes then
+    // keep their data after the upload).
+    bool keepUploadedData = false;
     vl::Engine engine{support::quietOptions(1)};
     vl::desktop::DesktopWindow window{engine.log()};
     vl::gl::GlRenderer* renderer = nullptr;

@@ -143,7 +143,7 @@ bool FontAtlas::bake(float pixels, int onlyFace, int maxSide, int& width, int& h
 
 bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath, Log& log) {
     loaded_ = false;
-    rgba_.clear();
+    alpha_.clear();
     glyphs_.clear();
     faces_ = std::make_unique<Faces>();
     if (!openFace(regularPath, faces_->regular)) {
@@ -159,20 +159,16 @@ bool FontAtlas::load(const std::string& regularPath, const std::string& boldPath
     ascent_ = static_cast<float>(ascent) * emScale;
     lineHeight_ = static_cast<float>(ascent - descent + lineGap) * emScale;
 
-    std::vector<uint8_t> alpha;
-    if (!bake(kBakeEmPixels, -1, 2048, width_, height_, alpha, glyphs_)) {
+    if (!bake(kBakeEmPixels, -1, 2048, width_, height_, alpha_, glyphs_)) {
         faces_.reset();
         log.write("text: font '" + regularPath + "' does not fit the glyph atlas; text is not drawn");
         return false;
     }
-    rgba_.resize(alpha.size() * 4);
-    for (size_t k = 0; k < alpha.size(); ++k) {
-        rgba_[4 * k + 0] = rgba_[4 * k + 1] = rgba_[4 * k + 2] = 255;
-        rgba_[4 * k + 3] = alpha[k];
-    }
     loaded_ = true;
     return true;
 }
+
+void FontAtlas::releaseTexels() { std::vector<uint8_t>().swap(alpha_); }
 
 int FontAtlas::pagePixels(float pixelsPerEm) {
     if (!(pixelsPerEm > 0)) return kMinPagePixels;

@@ -63,7 +63,11 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::vector<uint8_t>& rgba() const { return rgba_; }
+    // The atlas's coverage, one byte a texel, row 0 first; empty once released.
+    const std::vector<uint8_t>& alpha() const { return alpha_; }
+    // Frees the atlas's texels (the renderer has them on the GPU); layout and pages need only the
+    // glyph table and the font files, which stay. load() bakes them again.
+    void releaseTexels();
 
     // Lays text out; wrapWidth > 0 (ems) breaks lines at spaces so that no line is wider, except a
     // single word that is wider by itself. Lines are aligned within the block's width.
@@ -109,7 +113,7 @@ private:
     std::unique_ptr<Faces> faces_;
     bool loaded_ = false;
     int width_ = 0, height_ = 0;
-    std::vector<uint8_t> rgba_;
+    std::vector<uint8_t> alpha_;
     std::vector<Glyph> glyphs_;   // regular faces first, then bold
     float ascent_ = 0.9f;         // ems above the baseline
     float lineHeight_ = 1.2f;     // ems

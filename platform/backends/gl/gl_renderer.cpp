@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <glm/gtc/type_ptr.hpp>
 
 
@@ -146,32 +150,40 @@ void GlRenderer::Impl::lookUpUniforms(size_t k) {
 // Uploads the bound texture's level 0 and, with mipmaps, each smaller level as the average of
 // the 2x2 texels above it (an odd edge repeats its last texel), down to 1x1 or maxLevel.
 // Made here rather than with glGenerateMipmap: software GL would compile a shader for it at
-// start-up.
-void GlRenderer::Impl::uploadLevels(int width, int height, const uint8_t* rgba, bool mipmaps, int maxLevel) {
+// start-up. Texels have 4 channels (RGBA), 2 (luminance and alpha) or 1 (red).
+void GlRenderer::Impl::uploadLevels(int width, int height, const uint8_t* texels, bool mipmaps, int maxLevel,
+                                    int channels) {
+    const GLint internal = channels == 1 ? GL_R8 : channels == 2 ? GL_LUMINANCE_ALPHA : GL_RGBA8;
+    const GLenum format = channels == 1 ? GL_RED : channels == 2 ? GL_LUMINANCE_ALPHA : GL_RGBA;
+    const auto n = static_cast<size_t>(channels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    if (!mipmaps) return;
-    const uint8_t* src = rgba;
+    glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, texels);
+    const uint8_t* src = texels;
     int w = width, h = height;
-    for (int level = 1; level <= maxLevel && (w > 1 || h > 1); ++level) {
+    for (int level = 1; mipmaps && level <= maxLevel && (w > 1 || h > 1); ++level) {
         const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
         std::vector<uint8_t>& dst = level % 2 ? mipScratchA : mipScratchB;
-        dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+        dst.resize(static_cast<size_t>(nw) * static_cast<size_t>(nh) * n);
         for (int y = 0; y < nh; ++y) {
             const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
             for (int x = 0; x < nw; ++x) {
                 const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-                const auto at = [&](int px, int py) { return src + (static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) * 4; };
+                const auto at = [&](int px, int py) { return src + (static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) * n; };
                 const uint8_t *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
-                uint8_t* out = &dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4];
-                for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+                uint8_t* out = &dst[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * n];
+                for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
             }
         }
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, dst.data());
+        glTexImage2D(GL_TEXTURE_2D, level, internal, nw, nh, 0, format, GL_UNSIGNED_BYTE, dst.data());
         src = dst.data();
         w = nw;
         h = nh;
     }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // The levels of a large texture (the font's atlas) are not kept between uploads.
+    constexpr size_t kScratchKept = 64u << 10;
+    for (std::vector<uint8_t>* v : {&mipScratchA, &mipScratchB})
+        if (v->capacity() > kScratchKept) std::vector<uint8_t>().swap(*v);
 }
 
 void GlRenderer::Impl::setFilter(bool smooth, bool mipmaps, bool clamp) const {
@@ -199,8 +211,19 @@ void GlRenderer::Impl::loadFont() {
     glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 4);
-    uploadLevels(font.width(), font.height(), font.rgba().data(), true, 4);
+    // White with the coverage as alpha, as the glyph pages: the coverage alone, read through a
+    // swizzle, or (WebGL has no swizzle) luminance and alpha; a quarter or half of RGBA's bytes.
+#ifdef __EMSCRIPTEN__
+    std::vector<uint8_t> texels(font.alpha().size() * 2, 255);
+    for (size_t i = 0; i < font.alpha().size(); ++i) texels[2 * i + 1] = font.alpha()[i];
+    uploadLevels(font.width(), font.height(), texels.data(), true, 4, 2);
+#else
+    uploadLevels(font.width(), font.height(), font.alpha().data(), true, 4, 1);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    for (int c = 0; c < 4; ++c) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R + c, swizzle[c]);
+#endif
     setFilter(true, true, true);
+    font.releaseTexels();
 }
 
 MeshGpu* GlRenderer::Impl::meshFor(const std::shared_ptr<Mesh>& mesh) {
@@ -210,6 +233,17 @@ MeshGpu* GlRenderer::Impl::meshFor(const std::shared_ptr<Mesh>& mesh) {
     g.version = mesh->version;
     g.uploaded = true;
     upload(*mesh, g);
+    if (g.indexCount && mesh->releaseAfterUpload && options.releaseUploadedData) {
+        if (fringes) outlineOf(mesh);  // the interface's fringes need the vertices: worked out now
+        Mesh& m = *mesh;
+        std::vector<Vec3>().swap(m.positions);
+        std::vector<Vec3>().swap(m.normals);
+        std::vector<Vec2>().swap(m.uvs);
+        std::vector<Color>().swap(m.colors);
+        std::vector<float>().swap(m.gloss);
+        std::vector<uint32_t>().swap(m.indices);
+        releasedSinceTrim = true;
+    }
     return g.indexCount ? &g : nullptr;
 }
 
@@ -279,6 +313,10 @@ GLuint GlRenderer::Impl::textureFor(const std::shared_ptr<Texture>& t) {
         g.version = t->version;
         g.uploaded = true;
         upload(*t, g);
+        if (g.valid && t->releaseAfterUpload && options.releaseUploadedData) {
+            std::vector<uint8_t>().swap(t->rgba);
+            releasedSinceTrim = true;
+        }
     }
     return g.valid && !g.white ? g.id : whiteTexture;
 }
@@ -327,6 +365,12 @@ void GlRenderer::Impl::purgeCaches() {
             ++it;
         }
     }
+#if defined(__GLIBC__)
+    // What the uploads gave back lies among live blocks, where the allocator keeps it from the
+    // system; hand its pages back (a few times a run, after frames where new models first showed).
+    if (releasedSinceTrim) malloc_trim(0);
+#endif
+    releasedSinceTrim = false;
 }
 
 

@@ -83,6 +83,10 @@ struct RendererOptions {
     // complete haze and below the sky's haze band left out; the frame's commands handed to
     // the driver as soon as they are issued. Off: drawn the plain way (tests compare the two).
     bool fastPaths = true;
+    // Free the bytes of textures and the vertices of meshes marked releaseAfterUpload once they
+    // are uploaded. Only for a context that cannot be lost (a desktop window's): a lost WebGL
+    // context needs them again.
+    bool releaseUploadedData = false;
 };
 
 // Frame statistics of the latest drawFrame (benchmarks and tests).

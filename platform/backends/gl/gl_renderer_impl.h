@@ -216,6 +216,9 @@ struct GlRenderer::Impl {
     // multisampling (RendererOptions::smoothEdges).
     bool fringes = false;
     uint64_t frameNumber = 0;
+    // Data of textures or meshes freed after their upload since the last purge (purgeCaches
+    // then hands the freed pages back to the system).
+    bool releasedSinceTrim = false;
     FrameStats stats;
     // Drawing only what changed: the digest of the last picture drawn.
     uint64_t lastDigest = 0;
@@ -265,8 +268,9 @@ struct GlRenderer::Impl {
     // Uploads the bound texture's level 0 and, with mipmaps, each smaller level as the average of
     // the 2x2 texels above it (an odd edge repeats its last texel), down to 1x1 or maxLevel.
     // Made here rather than with glGenerateMipmap: software GL would compile a shader for it at
-    // start-up.
-    void uploadLevels(int width, int height, const uint8_t* rgba, bool mipmaps, int maxLevel = 1000);
+    // start-up. Texels have 4 channels (RGBA), 2 (luminance and alpha) or 1 (red).
+    void uploadLevels(int width, int height, const uint8_t* texels, bool mipmaps, int maxLevel = 1000,
+                      int channels = 4);
 
     void setFilter(bool smooth, bool mipmaps, bool clamp) const;
 

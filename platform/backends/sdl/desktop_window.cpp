@@ -420,7 +420,8 @@ void* DesktopWindow::nativeWindow() const { return impl_->window; }
 
 namespace vl::gl {
 
-std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log, bool fastPaths) {
+std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log, bool fastPaths,
+                                           bool releaseUploadedData) {
     RendererOptions o;
     o.fastPaths = fastPaths;
     o.contextAlive = window.contextAlive();
@@ -432,6 +433,8 @@ std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& 
     o.shouldDraw = [&window] { return !window.minimised(); };
     o.drawOnlyChanges = true;
     o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
+    // A desktop context lives as long as the window: textures and meshes need not keep their data.
+    o.releaseUploadedData = releaseUploadedData;
     return makeGlRenderer(log, std::move(o));
 }
 

@@ -203,5 +203,9 @@ namespace vl::gl {
 class GlRenderer;
 // A renderer for the window's context: the viewport follows its drawable size and nothing is
 // drawn while it is minimised. The renderer may outlive the window (it then draws nothing).
-std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log, bool fastPaths = true);
+// It frees the uploaded data of textures and meshes marked releaseAfterUpload, so it must be the
+// only renderer to draw them: one whose engine will be drawn by another renderer later (a test
+// comparing two) passes releaseUploadedData false.
+std::unique_ptr<GlRenderer> makeGlRenderer(desktop::DesktopWindow& window, Log& log, bool fastPaths = true,
+                                           bool releaseUploadedData = true);
 }  // namespace vl::gl

@@ -270,6 +270,8 @@ std::unique_ptr<GlRenderer> makeGlRenderer(web::WebWindow& window, Log& log) {
     o.shouldDraw = [&window] { return !window.hidden(); };
     o.drawOnlyChanges = true;
     o.mustRedraw = [&window] { return window.takeRedrawRequest(); };
+    // Textures and meshes keep their data: a lost WebGL context needs it to upload again.
+    o.releaseUploadedData = false;
     return makeGlRenderer(log, std::move(o));
 }
 
