@@ -38,11 +38,8 @@ echo "== tests with AddressSanitizer and UBSan ($sanitize_dir)"
 if [[ -f tests/lsan.supp && -z "${LSAN_OPTIONS:-}" ]]; then
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 fi
-# LeakSanitizer's own tracer now and then crashes at exit in a process that ran the software GL
-# driver's threads (seen once, in a full run, and not in 30 repeats of that test; the test had
-# passed): a failed test runs once more here. The plain build's tests above run once.
 UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}" \
-  ctest --test-dir "$sanitize_dir" --output-on-failure -j "$jobs" --repeat until-pass:2
+  ctest --test-dir "$sanitize_dir" --output-on-failure -j "$jobs"
 
 # The ads and game-services handlers may arrive on other threads: those tests also run under
 # ThreadSanitizer.

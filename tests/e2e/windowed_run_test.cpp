@@ -1,6 +1,10 @@
-// Short windowed runs of the game in this process, under SDL's offscreen video driver: the seed a
-// window picks and logs.
+// Short windowed runs of the game under SDL's offscreen video driver: the seed a window picks and
+// logs. Each run is a forked child of the test (the game's own code, no new executable), so the
+// software GL driver's threads never live in the process whose exit the sanitizers check: the
+// leak checker's tracer has crashed at such an exit after the test had passed.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +38,19 @@ std::string windowedSeed(const std::string& name, std::vector<std::string> args)
     args.insert(args.end(), {"--frames", "3", "--data-dir", dir.string()});
     const vorland::ParseResult parsed = vorland::parseCommandLine(args);
     EXPECT_TRUE(parsed.ok()) << parsed.error;
-    EXPECT_EQ(vorland::runWindowed(parsed.options, dir.string(), stderr), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int rc = vorland::runWindowed(parsed.options, dir.string(), stderr);
+        std::fflush(nullptr);
+        _exit(rc);
+    }
+    EXPECT_GT(child, 0) << "cannot fork";
+    int status = -1;
+    while (child > 0 && waitpid(child, &status, 0) < 0) {
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << "the windowed run ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in(dir / "vorland.log");
     std::string line, seed;
     int lines = 0;
