@@ -43,14 +43,7 @@ int runHeadless(const CommandLine& options, const std::string& dataDir, std::FIL
 
     // A replay is read and checked before the engine exists too: a refused one is one line.
     std::optional<RunRecord> replay;
-    if (!options.replayPath.empty()) {
-        std::string error;
-        replay = readReplayFile(options.replayPath, error);
-        if (!replay) {
-            std::fprintf(err, "vorland: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    if (!readReplayOption(options.replayPath, replay, err)) return 1;
 
     vl::EngineOptions eo;
     eo.seed = options.seed;

@@ -42,6 +42,15 @@ void leave(vl::Engine& e) {
 
 }  // namespace
 
+bool readReplayOption(const std::string& path, std::optional<RunRecord>& out, std::FILE* err) {
+    out.reset();
+    if (path.empty()) return true;
+    std::string error;
+    out = readReplayFile(path, error);
+    if (!out) std::fprintf(err, "vorland: %s\n", error.c_str());
+    return out.has_value();
+}
+
 std::optional<RunRecord> readReplayFile(const std::string& path, std::string& error) {
     const std::string prefix = "replay " + shownName(path) + " refused: ";
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

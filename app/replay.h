@@ -15,6 +15,7 @@
 // writeReplayFile writes beside the target and renames over it.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ namespace vorland {
 
 // The record in the file, or nullopt with "replay NAME refused: REASON" in `error`.
 std::optional<RunRecord> readReplayFile(const std::string& path, std::string& error);
+// The --replay option as the executables take it: true with `out` empty when `path` is empty,
+// true with the record read, or false after one line "vorland: replay NAME refused: REASON" on err.
+bool readReplayOption(const std::string& path, std::optional<RunRecord>& out, std::FILE* err);
 bool writeReplayFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 class ReplayLoop {

@@ -46,14 +46,7 @@ int runWindowed(const CommandLine& options, const std::string& dataDir, std::FIL
     connectAssetLoader(*engine, false);
 
     std::optional<RunRecord> replay;
-    if (!options.replayPath.empty()) {
-        std::string error;
-        replay = readReplayFile(options.replayPath, error);
-        if (!replay) {
-            std::fprintf(err, "vorland: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    if (!readReplayOption(options.replayPath, replay, err)) return 1;
     if (!startScenes(*engine, options, err)) return 2;
     engine->log().write(seedLogLine(eo.seed));
     if (replay && !startReplay(*engine, std::move(*replay))) {
