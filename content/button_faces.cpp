@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "content/library.h"
+#include "content/textures.h"
 #include "platform/engine/ui_art.h"
 
 namespace vorland::content {
@@ -42,30 +43,10 @@ Color faceColour(Color base, bool pressed, float v, bool rim) {
 }  // namespace
 
 std::shared_ptr<vl::Texture> faceTexture(const std::string& name, float w, float h, Color base, bool pressed) {
-    constexpr float kPixelsPerUnit = 64;
-    auto t = std::make_shared<vl::Texture>();
-    t->name = name;
-    t->releaseAfterUpload = true;
-    t->width = std::clamp(static_cast<int>(std::lround(w * kPixelsPerUnit)), 8, 1024);
-    t->height = std::clamp(static_cast<int>(std::lround(h * kPixelsPerUnit)), 8, 1024);
-    t->wrap = vl::TextureWrap::Clamp;
-    const int width = t->width, height = t->height;
-    t->rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    uint8_t* out = t->rgba.data();
-    for (int y = 0; y < height; ++y) {
-        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
-        for (int x = 0; x < width; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width);
-            const float d = roundedDistance(u, v, w, h, kRadius);
-            const Color c = d > 0 ? Color{0, 0, 0, 0} : faceColour(base, pressed, v, d > -kRim);
-            *out++ = byte(c.r);
-            *out++ = byte(c.g);
-            *out++ = byte(c.b);
-            *out++ = byte(c.a);
-        }
-    }
-    ++t->version;
-    return t;
+    return paintTexture(name, w, h, 64, [&](float u, float v) {
+        const float d = roundedDistance(u, v, w, h, kRadius);
+        return d > 0 ? Color{0, 0, 0, 0} : faceColour(base, pressed, v, d > -kRim);
+    });
 }
 
 vl::UiImage* uiButtonFace(vl::Engine& e, vl::GameObject& g, Color base) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
@@ -20,6 +21,7 @@
 #include "content/options_panel.h"
 #include "content/run_layout.h"
 #include "content/templates.h"
+#include "content/textures.h"
 #include "frontend/LoadingSpin.h"
 #include "frontend/MainMenu.h"
 #include "frontend/StorePanel.h"
@@ -79,7 +81,6 @@ Color mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 Color shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-uint8_t byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 // Integer hash to [0, 1): fixed "noise", the same on every run.
 float hash01(uint32_t x, uint32_t salt) {
@@ -89,31 +90,10 @@ float hash01(uint32_t x, uint32_t salt) {
     return static_cast<float>(h & 0xffffffu) / static_cast<float>(0x1000000);
 }
 
-// A texture for w x h world units at ppu pixels per unit; f(u, v) gives each pixel's colour, u and v
-// running 0..1 from the bottom-left corner.
+// A texture for w x h world units at ppu pixels per unit (textures.h's painter).
 template <class F>
 std::shared_ptr<vl::Texture> paint(const std::string& name, float w, float h, float ppu, F&& f) {
-    auto t = std::make_shared<vl::Texture>();
-    t->name = name;
-    t->releaseAfterUpload = true;
-    t->width = std::clamp(static_cast<int>(std::lround(w * ppu)), 8, 1024);
-    t->height = std::clamp(static_cast<int>(std::lround(h * ppu)), 8, 1024);
-    t->wrap = vl::TextureWrap::Clamp;
-    const int width = t->width, height = t->height;
-    t->rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    uint8_t* out = t->rgba.data();
-    for (int y = 0; y < height; ++y) {
-        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
-        for (int x = 0; x < width; ++x) {
-            const Color c = f((static_cast<float>(x) + 0.5f) / static_cast<float>(width), v);
-            *out++ = byte(c.r);
-            *out++ = byte(c.g);
-            *out++ = byte(c.b);
-            *out++ = byte(c.a);
-        }
-    }
-    ++t->version;
-    return t;
+    return paintTexture(name, w, h, ppu, std::forward<F>(f));
 }
 
 // Signed distance (world units, negative inside) from the point (u, v) of a w x h rectangle to its

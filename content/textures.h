@@ -3,11 +3,44 @@
 // same call always paints the same pixels (a fixed hash stands in for noise, so building textures
 // never draws from the game's random generator).
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/engine/render.h"
 
 namespace vorland::content {
+
+// A texture of w x h world units at ppu pixels per unit (8 to 1024 pixels a side), clamped at its
+// edges and given back once uploaded; f(u, v) gives each pixel's colour, u and v running 0..1 from
+// the bottom-left corner, sampled at the pixels' centres.
+template <class F>
+std::shared_ptr<vl::Texture> paintTexture(const std::string& name, float w, float h, float ppu, F&& f) {
+    const auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto t = std::make_shared<vl::Texture>();
+    t->name = name;
+    t->releaseAfterUpload = true;
+    t->width = std::clamp(static_cast<int>(std::lround(w * ppu)), 8, 1024);
+    t->height = std::clamp(static_cast<int>(std::lround(h * ppu)), 8, 1024);
+    t->wrap = vl::TextureWrap::Clamp;
+    const int width = t->width, height = t->height;
+    t->rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    uint8_t* out = t->rgba.data();
+    for (int y = 0; y < height; ++y) {
+        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+        for (int x = 0; x < width; ++x) {
+            const vl::Color c = f((static_cast<float>(x) + 0.5f) / static_cast<float>(width), v);
+            *out++ = byte(c.r);
+            *out++ = byte(c.g);
+            *out++ = byte(c.b);
+            *out++ = byte(c.a);
+        }
+    }
+    ++t->version;
+    return t;
+}
 
 // The carriageway's colours: tar, the darker wheel tracks in each lane, and the line paints.
 constexpr vl::Color kTar{0.24f, 0.245f, 0.26f, 1};
