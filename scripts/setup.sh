@@ -49,6 +49,7 @@ packages=(
   # libraries the game builds against
   libsdl2-dev libsdl2-mixer-dev libepoxy-dev libglm-dev libbullet-dev nlohmann-json3-dev
   libcurl4-openssl-dev libsqlite3-dev libstb-dev libcpp-httplib-dev libssl-dev zlib1g-dev
+  libx11-dev libxext-dev
   fonts-dejavu-core
   # a display for window tests on machines without one
   xvfb mesa-utils

@@ -397,10 +397,10 @@ bool isSoftwareRenderer(const std::string& rendererName) {
            rendererName.find("SwiftShader") != std::string::npos;
 }
 
-bool readFramePixels(int width, int height, std::vector<uint8_t>& rgba) {
+bool readFramePixels(int width, int height, std::vector<uint8_t>& rgba, unsigned framebuffer) {
     if (width <= 0 || height <= 0 || !glGetString(GL_VERSION)) return false;
     rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     // The picture is opaque whatever the blending left in the alpha channel.
@@ -408,9 +408,9 @@ bool readFramePixels(int width, int height, std::vector<uint8_t>& rgba) {
     return true;
 }
 
-bool saveScreenshot(const std::string& path, int width, int height, Log& log) {
+bool saveScreenshot(const std::string& path, int width, int height, Log& log, unsigned framebuffer) {
     std::vector<uint8_t> pixels;
-    if (!readFramePixels(width, height, pixels)) {
+    if (!readFramePixels(width, height, pixels, framebuffer)) {
         log.write("screenshot: no frame to read back; '" + path + "' not written");
         return false;
     }

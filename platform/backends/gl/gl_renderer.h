@@ -135,12 +135,13 @@ std::unique_ptr<GlRenderer> makeGlRenderer(Log& log, RendererOptions options = {
 // SwiftShader, where every pixel costs processor time.
 bool isSoftwareRenderer(const std::string& rendererName);
 
-// Reads the current default framebuffer's back buffer (width x height pixels from the bottom-left,
-// RGBA, rows bottom-up) into rgba. Call before the swap. False when there is no context.
-bool readFramePixels(int width, int height, std::vector<uint8_t>& rgba);
+// Reads the frame in framebuffer (0: the default framebuffer's back buffer; width x height pixels
+// from the bottom-left, RGBA, rows bottom-up) into rgba. Call before the swap. False when there is
+// no context.
+bool readFramePixels(int width, int height, std::vector<uint8_t>& rgba, unsigned framebuffer = 0);
 
-// Reads the current default framebuffer's back buffer (width x height pixels from the bottom-left)
-// and writes it to path as a PNG the right way up. Call before the swap. False with one log line.
-bool saveScreenshot(const std::string& path, int width, int height, Log& log);
+// Reads the frame in framebuffer as readFramePixels does and writes it to path as a PNG the right
+// way up. Call before the swap. False with one log line.
+bool saveScreenshot(const std::string& path, int width, int height, Log& log, unsigned framebuffer = 0);
 
 }  // namespace vl::gl

@@ -10,6 +10,7 @@
 
 #include "platform/backends/gl/gl_renderer.h"
 #include "platform/backends/sdl/desktop_controls.h"
+#include "platform/backends/sdl/frame_presenter.h"
 #include "platform/backends/sdl/sdl_controls.h"
 #include "platform/engine/engine.h"
 
@@ -35,6 +36,8 @@ struct DesktopWindow::Impl {
     WindowOptions options;
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    // Software GL: frames presented from a thread of their own (see frame_presenter.h).
+    std::unique_ptr<FramePresenter> presenter;
     Uint32 subsystems = 0;
     bool gles = false;
     bool vsync = false;
@@ -162,6 +165,7 @@ struct DesktopWindow::Impl {
                 if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer = SDL_SensorOpen(i);
         }
         SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+        startPresenter();
         quit = false;
         minimised = false;
         focus = true;
@@ -172,8 +176,21 @@ struct DesktopWindow::Impl {
         return true;
     }
 
+    // Only software GL gains from it, and only a single-sampled window can take the copy.
+    void startPresenter() {
+        presenter.reset();
+        if (!options.presentThread || !window || !context) return;
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (!name || !gl::isSoftwareRenderer(name)) return;
+        int buffers = 0;
+        if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers) == 0 && buffers > 0) return;
+        presenter = std::make_unique<FramePresenter>(window, log);
+        if (!presenter->start(std::max(1, drawW), std::max(1, drawH))) presenter.reset();
+    }
+
     void shutDown() {
         controls.reset();
+        presenter.reset();
         if (accelerometer) SDL_SensorClose(accelerometer);
         accelerometer = nullptr;
         *alive = false;
@@ -189,6 +206,8 @@ struct DesktopWindow::Impl {
         subsystems = 0;
     }
 
+    unsigned drawFramebuffer() const { return presenter ? presenter->drawFramebuffer() : 0; }
+
     int targetFps() const { return options.maxFps > 0 ? options.maxFps : refreshRate; }
 
     // Swaps, then lets at most one frame wait in the GL queue: some drivers (the offscreen one,
@@ -196,6 +215,10 @@ struct DesktopWindow::Impl {
     // without bound in time and memory.
     void present() {
         if (!window) return;
+        if (presenter) {
+            presenter->present();
+            return;
+        }
         SDL_GL_SwapWindow(window);
         if (previousFrame) {
             glClientWaitSync(previousFrame, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNanoseconds);
@@ -262,6 +285,7 @@ struct DesktopWindow::Impl {
         controls.finishPump(input, dt, accelerometer != nullptr, acceleration);
 
         SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+        if (presenter) presenter->resize(drawW, drawH);
         if (drawW > 0 && drawH > 0) engine.renderer().setScreenSize(drawW, drawH);
         // A minimised window counts as unfocused: the game pauses a running run either way.
         engine.app().hasFocus = focus && !minimised;
@@ -405,11 +429,18 @@ bool DesktopWindow::saveScreenshot(const std::string& path) {
         impl_->log.write("screenshot: no window; '" + path + "' not written");
         return false;
     }
-    return gl::saveScreenshot(path, impl_->drawW, impl_->drawH, impl_->log);
+    return gl::saveScreenshot(path, impl_->drawW, impl_->drawH, impl_->log, impl_->drawFramebuffer());
 }
 
 bool DesktopWindow::readFrame(std::vector<uint8_t>& rgba) {
-    return impl_->window && gl::readFramePixels(impl_->drawW, impl_->drawH, rgba);
+    return impl_->window && gl::readFramePixels(impl_->drawW, impl_->drawH, rgba, impl_->drawFramebuffer());
+}
+
+bool DesktopWindow::presentsFromThread() const { return impl_->presenter != nullptr; }
+
+bool DesktopWindow::readShownFrame(std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (impl_->presenter) return impl_->presenter->readShown(rgba, width, height);
+    return false;
 }
 
 void DesktopWindow::pushEvent(const SyntheticEvent& e) { impl_->push(e); }

@@ -98,6 +98,10 @@ struct WindowOptions {
     // Multisampling of the window's picture (smooth edges): samples per pixel, 0 or 1 for none.
     // When the driver has no such buffer the window opens without it (one log line).
     int samples = 0;
+    // On software GL, present frames from a thread of their own with a second context, so that
+    // the next frame is built while the rasteriser draws this one (frame_presenter.h). The picture
+    // on screen then lags the game by at most one more frame. Ignored on a GPU, or with samples.
+    bool presentThread = true;
     // The smallest window the player can drag it to, in screen points; 0 for none.
     int minWidth = 0;
     int minHeight = 0;
@@ -179,6 +183,12 @@ public:
     // The frame drawn since the last present (call before present()): drawableWidth() x
     // drawableHeight() RGBA pixels, rows bottom-up. False when no window is open.
     bool readFrame(std::vector<uint8_t>& rgba);
+
+    // Whether frames go to the screen from the present thread (WindowOptions::presentThread).
+    bool presentsFromThread() const;
+    // With the present thread: the last frame presented, as it was put on the window (waits for
+    // it; bottom-up RGBA rows). False without the thread or before the first present.
+    bool readShownFrame(std::vector<uint8_t>& rgba, int& width, int& height);
 
     // Puts text on the system clipboard; false (with one log line) when SDL refuses it.
     bool setClipboardText(const std::string& text);
