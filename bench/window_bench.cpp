@@ -6,7 +6,7 @@
 //
 //   window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H]
 //                [--screenshot FILE.png] [--paced] [--settle N] [--samples N] [--nitro] [--pause]
-//                [--autopilot] [--plain] [--direct] [--redraw] [--smaps]
+//                [--autopilot] [--plain] [--direct | --thread] [--redraw] [--smaps]
 //
 // --highway draws the game's real highway run instead, the autopilot at the wheel; --scene any
 // other scene of the game (the menus, the city run), left to itself. In a run, --nitro keeps the
@@ -14,8 +14,9 @@
 // at the end of the settling frames (a paused run's cost). --autopilot puts the autopilot at the
 // wheel of any run scene (--scene cityGameplay --autopilot: a city race); --plain switches the
 // renderer's fast paths off (RendererOptions::fastPaths), the same picture drawn the plain way.
-// --direct presents through the GL driver's swap instead of the window's present thread
-// (WindowOptions::presentThread), as the window did before it had one.
+// --thread presents from the window's present thread from the first frame, --direct always
+// through the GL driver's swap (WindowOptions::presentThread); by default the window decides as
+// the game's does: the driver until paced frames fall behind (unpaced frames never do).
 //
 // Besides the whole run's rate, the lowest rate of any half second of it is printed (frames
 // finished in each 0.5 s of the measured frames): the stutter a player sees.
@@ -262,7 +263,7 @@ void buildScene(vl::Engine& e, int boxes) {
 int main(int argc, char** argv) {
     int boxes = 400, frames = 600, width = 1280, height = 720, settle = 0;
     bool highway = false, paced = false, nitro = false, pause = false, autopilot = false, plain = false;
-    bool direct = false;
+    bool direct = false, thread = false;
     bool redrawAll = false;
     bool smaps = false;
     int samples = 0;
@@ -284,13 +285,14 @@ int main(int argc, char** argv) {
         else if (a == "--autopilot") autopilot = true;
         else if (a == "--plain") plain = true;
         else if (a == "--direct") direct = true;
+        else if (a == "--thread") thread = true;
         else if (a == "--smaps") smaps = true;
         else if (a == "--replay" && hasValue) replayFile = argv[++i];
         else if (a == "--ghost" && hasValue) ghostFile = argv[++i];
         else if (a == "--samples" && hasValue) samples = std::atoi(argv[++i]);
         else if (a == "--settle" && hasValue) settle = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause] [--replay FILE] [--ghost FILE] [--autopilot] [--plain] [--direct] [--redraw] [--smaps]\n");
+            std::fprintf(stderr, "usage: window_bench [--highway | --scene NAME] [--boxes N] [--frames N] [--width W] [--height H] [--screenshot FILE] [--paced] [--settle N] [--samples N] [--nitro] [--pause] [--replay FILE] [--ghost FILE] [--autopilot] [--plain] [--direct | --thread] [--redraw] [--smaps]\n");
             return 2;
         }
     }
@@ -305,7 +307,8 @@ int main(int argc, char** argv) {
     options.vsync = false;
     if (paced) options.maxFps = 60;
     options.samples = samples;
-    options.presentThread = !direct;
+    using Present = vl::desktop::WindowOptions::PresentThread;
+    options.presentThread = direct ? Present::Never : thread ? Present::Always : Present::WhenBehind;
     if (!window.open(options)) return 1;
     const double openMs = msSince(start);
     const long residentAtWindow = residentKiB();

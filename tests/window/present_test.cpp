@@ -78,7 +78,8 @@ protected:
         vl::desktop::WindowOptions o;
         o.width = width;
         o.height = height;
-        o.presentThread = presentThread;
+        o.presentThread = presentThread ? vl::desktop::WindowOptions::PresentThread::Always
+                                        : vl::desktop::WindowOptions::PresentThread::Never;
         if (!window.open(o)) return false;
         auto r = vl::gl::makeGlRenderer(window, engine.log(), true, true);
         renderer = r.get();
@@ -146,6 +147,38 @@ TEST_F(PresentTest, AResizedWindowShowsFramesOfItsNewSize) {
     EXPECT_TRUE(shown == pixels);
 }
 
+// By default the window presents through the driver while frames keep to the paced rate, and
+// moves presenting to its thread (one log line) once a quarter of a second's frames come late.
+TEST_F(PresentTest, ThePresentThreadStartsOnceFramesFallBehind) {
+    vl::desktop::WindowOptions o;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.maxFps = 60;
+    ASSERT_TRUE(window.open(o));
+    auto presented = [&] {
+        window.pumpEvents(engine, 1.0f / 60);
+        window.present();
+    };
+    for (int i = 0; i < 90; ++i) {  // on time: the wait sleeps to each frame's due time
+        window.waitForNextFrame();
+        presented();
+    }
+    EXPECT_FALSE(window.presentsFromThread()) << "frames kept time";
+    int late = 0;
+    while (!window.presentsFromThread() && late < 60) {
+        SDL_Delay(30);  // a frame of 30 ms against a period of 16.7
+        window.waitForNextFrame();
+        presented();
+        ++late;
+    }
+    EXPECT_TRUE(window.presentsFromThread());
+    // Not at the first late frame, and within about half a second of them (a machine's hiccup in
+    // the frames before may have counted as late too).
+    EXPECT_GE(late, 10);
+    EXPECT_LE(late, 30);
+    EXPECT_EQ(engine.log().count("window: frames fall behind; presenting them from a thread of their own"), 1u);
+}
+
 // The same race frame drawn into the window's own targets and through the driver's back buffer
 // is the same picture (the targets are stored top row first; what is drawn does not change).
 TEST_F(PresentTest, AFrameLooksTheSameEitherWayItIsPresented) {
@@ -157,7 +190,8 @@ TEST_F(PresentTest, AFrameLooksTheSameEitherWayItIsPresented) {
         vl::desktop::WindowOptions o;
         o.width = kWidth;
         o.height = kHeight;
-        o.presentThread = thread;
+        o.presentThread = thread ? vl::desktop::WindowOptions::PresentThread::Always
+                                 : vl::desktop::WindowOptions::PresentThread::Never;
         ASSERT_TRUE(w.open(o));
         EXPECT_EQ(w.presentsFromThread(), thread);
         fresh.renderer().setBackend(vl::gl::makeGlRenderer(w, fresh.log(), true, true));

@@ -165,7 +165,10 @@ struct DesktopWindow::Impl {
                 if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) accelerometer = SDL_SensorOpen(i);
         }
         SDL_GL_GetDrawableSize(window, &drawW, &drawH);
-        startPresenter();
+        presenterTried = false;
+        lateFrames = 0;
+        pacedFrames = 0;
+        if (options.presentThread == WindowOptions::PresentThread::Always) startPresenter();
         quit = false;
         minimised = false;
         focus = true;
@@ -179,7 +182,8 @@ struct DesktopWindow::Impl {
     // Only software GL gains from it, and only a single-sampled window can take the copy.
     void startPresenter() {
         presenter.reset();
-        if (!options.presentThread || !window || !context) return;
+        presenterTried = true;
+        if (options.presentThread == WindowOptions::PresentThread::Never || !window || !context) return;
         const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         if (!name || !gl::isSoftwareRenderer(name)) return;
         int buffers = 0;
@@ -322,10 +326,28 @@ struct DesktopWindow::Impl {
             t = Clock::now();
         }
         const float dt = std::chrono::duration<float>(t - lastFrame).count();
+        if (!minimised) noteLateness(t - due > period / 4);
         // Keep the rhythm when on time or a little late; start afresh after a long frame.
         lastFrame = t - due < period ? due : t;
         return dt;
     }
+
+    // Frames late by more than a quarter of a period, counted over a second's frames: when a
+    // quarter of them are, the present thread is started (once; see WindowOptions::presentThread).
+    void noteLateness(bool late) {
+        if (presenterTried || options.presentThread != WindowOptions::PresentThread::WhenBehind) return;
+        lateFrames += late ? 1 : 0;
+        if (++pacedFrames < targetFps()) {
+            if (lateFrames * 4 < targetFps()) return;
+        } else if (lateFrames * 4 < pacedFrames) {
+            pacedFrames = lateFrames = 0;
+            return;
+        }
+        log.write("window: frames fall behind; presenting them from a thread of their own");
+        startPresenter();
+    }
+    bool presenterTried = false;
+    int lateFrames = 0, pacedFrames = 0;
 
     void push(const SyntheticEvent& s) {
         SDL_Event e{};

@@ -98,10 +98,16 @@ struct WindowOptions {
     // Multisampling of the window's picture (smooth edges): samples per pixel, 0 or 1 for none.
     // When the driver has no such buffer the window opens without it (one log line).
     int samples = 0;
-    // On software GL, present frames from a thread of their own with a second context, so that
-    // the next frame is built while the rasteriser draws this one (frame_presenter.h). The picture
-    // on screen then lags the game by at most one more frame. Ignored on a GPU, or with samples.
-    bool presentThread = true;
+    // On software GL under X11, frames can be presented from a thread of their own with a second
+    // context, so that the next frame is built while the rasteriser draws this one
+    // (frame_presenter.h): about 1.2 times the frames a second when the processor is the limit,
+    // for about 16 MiB more at 1280x720 (the second context, a second frame target and the
+    // window's image). The picture on screen then lags the game by at most one more frame.
+    // WhenBehind starts it once frames fall behind the paced rate (a quarter of a second's frames
+    // late within one second); Always from the first frame; Never keeps the driver's swap. Ignored
+    // on a GPU, elsewhere than on X11, and with samples.
+    enum class PresentThread { Never, WhenBehind, Always };
+    PresentThread presentThread = PresentThread::WhenBehind;
     // The smallest window the player can drag it to, in screen points; 0 for none.
     int minWidth = 0;
     int minHeight = 0;
