@@ -450,14 +450,9 @@ int main(int argc, char** argv) {
                     totalMs > 0 ? 100.0 * loopCpuMs / totalMs : 0.0);
     std::printf("last frame: %d draw calls, %d instances, %d glyphs, %d interface elements, %d left in the haze\n",
                 s.drawCalls, s.instances, s.textGlyphs, s.uiElements, s.hazeCulled);
-    // Vertices of the meshes the cameras see in the last frame (shared meshes counted per copy).
-    size_t seenVertices = 0, seenDrawables = 0;
-    for (const vl::Drawable* d : engine.renderer().drawables())
-        if (d->mesh && d->isVisible()) {
-            seenVertices += d->mesh->indices.size();
-            ++seenDrawables;
-        }
-    std::printf("last frame: %zu vertices drawn in %zu visible drawables\n", seenVertices, seenDrawables);
+    // Triangles of the meshes the renderer drew in the last frame (copies counted each, before
+    // back faces are culled); the meshes themselves may have given their vertices back.
+    std::printf("last frame: %d mesh triangles drawn\n", s.meshTriangles);
     std::printf("resident memory: %.1f MiB after the first frame, %.1f MiB at the end, peak %.1f MiB\n",
                 static_cast<double>(residentAtStart) / 1024.0, static_cast<double>(residentKiB()) / 1024.0,
                 static_cast<double>(peakResidentKiB()) / 1024.0);

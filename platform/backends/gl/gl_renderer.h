@@ -94,6 +94,7 @@ struct FrameStats {
     int cameras = 0;
     int drawCalls = 0;        // glDraw* calls
     int instances = 0;        // mesh copies drawn
+    int meshTriangles = 0;    // triangles of the mesh copies drawn (before culling)
     int uiElements = 0;
     int textGlyphs = 0;
     int shadows = 0;          // shadows drawn on the ground

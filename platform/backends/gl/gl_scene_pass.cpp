@@ -371,6 +371,7 @@ void GlRenderer::Impl::drawItems(const std::vector<DrawItem>& items) {
         glDrawElementsInstanced(GL_TRIANGLES, first.mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
         ++stats.drawCalls;
         stats.instances += count;
+        stats.meshTriangles += first.mesh->indexCount / 3 * count;
         i = j;
     }
     glDisable(GL_CULL_FACE);
