@@ -28,6 +28,12 @@ using vl::Vec3;
 constexpr Color kBark{0.38f, 0.25f, 0.14f, 1};
 constexpr float kGrassReach = 420;   // grass runs this far out from the road's centre line
 constexpr float kChunkLength = 200;  // city buildings are drawn in chunks of this length
+// Rails, hills and street lamps are drawn in stretches of this length: the renderer leaves out
+// the stretches behind the camera and those wholly in the complete haze.
+constexpr float kSceneryStretch = 400;
+constexpr uint32_t kSceneryStretches = static_cast<uint32_t>(kRoadBlockLength / kSceneryStretch) + 1;
+static_assert((kSceneryStretches - 1) * kSceneryStretch < kRoadBlockLength &&
+              kSceneryStretches * kSceneryStretch >= kRoadBlockLength);
 constexpr uint32_t kRocksPerBlock = 6;  // few: every drawable costs the visibility pass
 
 // Hash to [0, 1) for laying out scenery: fixed, so every run shows the same street.
@@ -155,28 +161,38 @@ std::shared_ptr<vl::Mesh> grassMesh(vl::Engine& e) {
     });
 }
 
-// Crash barriers along both edges: a rail on posts every 16 units.
-std::shared_ptr<vl::Mesh> railMesh(vl::Engine& e) {
-    return cached<vl::Mesh>(e, "mesh/rails", [] {
+// Crash barriers along both edges: a rail on posts every 16 units, in stretches of
+// kSceneryStretch so that what is behind the camera or in the complete haze is left out.
+// The posts' undersides stand on the ground and are never seen.
+std::shared_ptr<vl::Mesh> railMesh(vl::Engine& e, uint32_t stretch) {
+    return cached<vl::Mesh>(e, "mesh/rails/" + std::to_string(stretch), [stretch] {
         const Color steel{0.72f, 0.74f, 0.78f, 1}, post{0.45f, 0.46f, 0.5f, 1};
         const float x = kRoadHalfWidth + kShoulderWidth + 0.6f;
+        const float z0 = static_cast<float>(stretch) * kSceneryStretch;
+        const float z1 = std::min(z0 + kSceneryStretch, kRoadBlockLength);
         MeshBuilder m("Rails");
         for (float side : {-1.0f, 1.0f}) {
-            m.box({side * x, 1.05f, kRoadBlockLength * 0.5f}, {0.15f, 0.45f, kRoadBlockLength}, steel);
-            for (float z = 4; z < kRoadBlockLength; z += 16) m.box({side * (x + 0.2f), 0.5f, z}, {0.2f, 1.0f, 0.2f}, post);
+            m.box({side * x, 1.05f, (z0 + z1) * 0.5f}, {0.15f, 0.45f, z1 - z0}, steel);
+            m.boxBottoms(false);
+            for (float z = 4; z < kRoadBlockLength; z += 16)
+                if (z >= z0 && z < z1) m.box({side * (x + 0.2f), 0.5f, z}, {0.2f, 1.0f, 0.2f}, post);
+            m.boxBottoms(true);
         }
         return m.build();
     });
 }
 
-// Low hills along the horizon on both sides, so the land does not end at a hard edge.
-std::shared_ptr<vl::Mesh> hillsMesh(vl::Engine& e) {
-    return cached<vl::Mesh>(e, "mesh/hills", [] {
+// Low hills along the horizon on both sides, so the land does not end at a hard edge; each
+// stretch of kSceneryStretch has the hills whose middle lies in it.
+std::shared_ptr<vl::Mesh> hillsMesh(vl::Engine& e, uint32_t stretch) {
+    return cached<vl::Mesh>(e, "mesh/hills/" + std::to_string(stretch), [stretch] {
+        const float z0 = static_cast<float>(stretch) * kSceneryStretch, z1 = z0 + kSceneryStretch;
         MeshBuilder m("Hills");
         for (int i = 0; i < 24; ++i) {
             for (float side : {-1.0f, 1.0f}) {
                 const uint32_t s = side > 0 ? 1u : 2u;
                 const float z = (static_cast<float>(i) + hash01(static_cast<uint32_t>(i), s, 1)) * kRoadBlockLength / 24;
+                if (z < z0 || z >= z1) continue;
                 const float x = side * (kGrassReach - 40 + 60 * hash01(static_cast<uint32_t>(i), s, 2));
                 const float r = 90 + 80 * hash01(static_cast<uint32_t>(i), s, 3);
                 const float h = 40 + 70 * hash01(static_cast<uint32_t>(i), s, 4);
@@ -230,8 +246,9 @@ void post(MeshBuilder& m, float x, float z, float half, float y0, float y1, Colo
 // Street lamps along both kerbs, every 40 units, and between them street furniture on one side
 // or the other: benches, bins, signposts, planters with a small tree, hydrants and now and then a
 // bus shelter, chosen by a fixed hash of the slot so the street does not repeat every few lamps.
-std::shared_ptr<vl::Mesh> lampMesh(vl::Engine& e) {
-    return cached<vl::Mesh>(e, "mesh/lamps", [] {
+std::shared_ptr<vl::Mesh> lampMesh(vl::Engine& e, uint32_t stretch) {
+    return cached<vl::Mesh>(e, "mesh/lamps/" + std::to_string(stretch), [stretch] {
+        const float z0 = static_cast<float>(stretch) * kSceneryStretch, z1 = z0 + kSceneryStretch;
         const Color pole{0.3f, 0.31f, 0.34f, 1}, lamp{1.0f, 0.95f, 0.75f, 1};
         const Color wood{0.55f, 0.36f, 0.2f, 1}, iron{0.2f, 0.22f, 0.24f, 1}, leaf{0.2f, 0.5f, 0.2f, 1};
         const Color signBlue{0.12f, 0.3f, 0.7f, 1}, hydrant{0.8f, 0.12f, 0.1f, 1}, glass{0.55f, 0.65f, 0.72f, 1};
@@ -240,6 +257,7 @@ std::shared_ptr<vl::Mesh> lampMesh(vl::Engine& e) {
         m.boxBottoms(false);
         uint32_t slot = 0;
         for (float z = 20; z < kRoadBlockLength; z += 40, ++slot) {
+            if (z < z0 || z >= z1) continue;  // another stretch's
             for (float side : {-1.0f, 1.0f}) {
                 post(m, side * x, z, 0.175f, 0, 10, pole);
                 m.boxBottoms(true);  // the arm and the lamp are seen from below
@@ -413,8 +431,10 @@ vl::GameObject* buildBlock(vl::Engine& e, RoadStyle style, uint32_t index, float
     if (style == RoadStyle::Highway) {
         part(e, block, "Shoulders", shoulderMesh(e), "paint");
         part(e, block, "Grass", grassMesh(e), "paint");
-        part(e, block, "Rails", railMesh(e), "paint");
-        part(e, block, "Hills", hillsMesh(e), "paint");
+        for (uint32_t k = 0; k < kSceneryStretches; ++k) {
+            part(e, block, "Rails", railMesh(e, k), "paint");
+            part(e, block, "Hills", hillsMesh(e, k), "paint");
+        }
         // Boulders out on the grass, each turned its own way once.
         for (uint32_t i = 0; i < kRocksPerBlock; ++i) {
             const float side = (i % 2) ? 1.0f : -1.0f;
@@ -427,7 +447,7 @@ vl::GameObject* buildBlock(vl::Engine& e, RoadStyle style, uint32_t index, float
         }
     } else {
         part(e, block, "Pavements", pavementMesh(e), "pavement");
-        part(e, block, "Lamps", lampMesh(e), "paint");
+        for (uint32_t k = 0; k < kSceneryStretches; ++k) part(e, block, "Lamps", lampMesh(e, k), "paint");
         const auto chunks = static_cast<uint32_t>(std::ceil(kRoadBlockLength / kChunkLength));
         for (uint32_t c = 0; c < chunks; ++c)
             part(e, block, "Buildings", buildingsMesh(e, index, c), kFacades[facadeOf(index, c)].material);

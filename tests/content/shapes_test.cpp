@@ -204,11 +204,11 @@ TEST(CityMeshes, StreetsOfSeveralFacadesHeightsAndStreetFurniture) {
     const std::vector<vl::GameObject*> blocks = content::buildRoad(e, content::RoadStyle::City);
     std::set<std::string> facades;
     std::set<int> roofs;  // heights of the upward faces above the ground floor, to the unit
-    const vl::Mesh* lamps = nullptr;
+    std::set<const vl::Mesh*> lamps;  // a block's stretches of street lamps, shared by both blocks
     for (const vl::GameObject* block : blocks)
         for (const vl::ObjectRef& c : block->children()) {
             const auto* d = c.get()->getComponent<vl::Drawable>();
-            if (c.get()->name() == "Lamps") lamps = d->mesh.get();
+            if (c.get()->name() == "Lamps") lamps.insert(d->mesh.get());
             if (c.get()->name() != "Buildings") continue;
             facades.insert(d->sharedMaterial()->name);
             for (size_t v = 0; v < d->mesh->positions.size(); ++v)
@@ -221,10 +221,11 @@ TEST(CityMeshes, StreetsOfSeveralFacadesHeightsAndStreetFurniture) {
     EXPECT_LE(*roofs.begin(), 13) << "low shop rows";
     EXPECT_GE(*roofs.rbegin(), 60) << "towers";
     // Between the lamps (at the kerb, every 40 units) the pavement has benches, bins, signs.
-    ASSERT_NE(lamps, nullptr);
+    ASSERT_FALSE(lamps.empty());
     size_t furniture = 0;
-    for (const vl::Vec3& p : lamps->positions)
-        if (const float at = std::fmod(p.z, 40.0f); std::min(at, 40 - at) < 4 && std::fabs(p.x) > content::kRoadHalfWidth + 1.5f && p.y < 5) ++furniture;
+    for (const vl::Mesh* m : lamps)
+        for (const vl::Vec3& p : m->positions)
+            if (const float at = std::fmod(p.z, 40.0f); std::min(at, 40 - at) < 4 && std::fabs(p.x) > content::kRoadHalfWidth + 1.5f && p.y < 5) ++furniture;
     EXPECT_GT(furniture, 500u);
 }
 
