@@ -177,32 +177,33 @@ TEST_F(PresentTest, AResizedWindowShowsFramesOfItsNewSize) {
 // moves presenting to its thread (one log line) once a quarter of a second's frames come late.
 TEST_F(PresentTest, ThePresentThreadStartsOnceFramesFallBehind) {
     inChild([&] {
+        // 20 frames a second: a busy machine does not make a frame 12.5 ms late by itself.
         vl::desktop::WindowOptions o;
         o.width = kWidth;
         o.height = kHeight;
-        o.maxFps = 60;
+        o.maxFps = 20;
         ASSERT_TRUE(window.open(o));
         auto presented = [&] {
-            window.pumpEvents(engine, 1.0f / 60);
+            window.pumpEvents(engine, 1.0f / 20);
             window.present();
         };
-        for (int i = 0; i < 90; ++i) {  // on time: the wait sleeps to each frame's due time
+        for (int i = 0; i < 40; ++i) {  // on time: the wait sleeps to each frame's due time
             window.waitForNextFrame();
             presented();
         }
         EXPECT_FALSE(window.presentsFromThread()) << "frames kept time";
         int late = 0;
-        while (!window.presentsFromThread() && late < 60) {
-            SDL_Delay(30);  // a frame of 30 ms against a period of 16.7
+        while (!window.presentsFromThread() && late < 40) {
+            SDL_Delay(80);  // a frame of 80 ms against a period of 50
             window.waitForNextFrame();
             presented();
             ++late;
         }
         EXPECT_TRUE(window.presentsFromThread());
-        // Not at the first late frame, and within about half a second of them (a machine's hiccup in
+        // Not at the first late frame, and within about a second of them (a machine's hiccup in
         // the frames before may have counted as late too).
-        EXPECT_GE(late, 10);
-        EXPECT_LE(late, 30);
+        EXPECT_GE(late, 3);
+        EXPECT_LE(late, 12);
         EXPECT_EQ(engine.log().count("window: frames fall behind; presenting them from a thread of their own"), 1u);
     });
 }
