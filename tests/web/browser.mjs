@@ -79,6 +79,28 @@ export async function openPage(browser, url) {
 
 export function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
+// A screenshot of the page as pixels: { width, height, at(x, y) -> [r, g, b], data } with data the
+// RGBA bytes, rows from the top (the PNG is decoded by the page's own image decoder).
+export async function screenshotPixels(page) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  const { width, height, rgba } = await page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width; c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let bytes = '';
+    for (let i = 0; i < d.length; i += 0x8000) bytes += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, rgba: btoa(bytes) };
+  }, png);
+  const data = Buffer.from(rgba, 'base64');
+  const at = (x, y) => { const i = (y * width + x) * 4; return [data[i], data[i + 1], data[i + 2]]; };
+  return { width, height, data, at };
+}
+
 // Waits until fn (evaluated in the page) is truthy; returns its value.
 export async function waitFor(page, fn, { timeout = 60000, arg } = {}) {
   const handle = await page.waitForFunction(fn, { timeout, polling: 50 }, arg);

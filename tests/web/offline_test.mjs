@@ -15,7 +15,7 @@ import http from 'node:http';
 import https from 'node:https';
 import zlib from 'node:zlib';
 import { execFileSync, spawn } from 'node:child_process';
-import { launch, openPage, waitFor, sleep, root, suite } from './browser.mjs';
+import { launch, openPage, waitFor, sleep, root, suite, screenshotPixels } from './browser.mjs';
 
 const { buildDir, shots, test, check, run } = suite();
 
@@ -233,6 +233,7 @@ test('after the first visit a reload with no network and no server reaches the m
     check(errors.length === 0, errors.join('\n'));
   } finally {
     await browser.close();
+    await server.stop();  // already stopped unless the case failed before
   }
 });
 
@@ -270,6 +271,7 @@ test('a newly served build is taken at the next start, and the old build\'s cach
     check(await page.evaluate(() => !!document.querySelector('meta[name="vorland-build"]')), 'offline, the old build came back');
   } finally {
     await browser.close();
+    await server.stop();  // already stopped unless the case failed before
   }
 });
 
@@ -311,16 +313,7 @@ test('with no network the more-apps screen shows the list the game cached on the
     await page.screenshot({ path: path.join(shots, 'offline-catalogue-button.png') });
     const log = await page.evaluate(() => window.vorland.log);
     // The catalogue button (green, bottom left) and, clicked, the popup of cards.
-    const at = async (x, y) => page.evaluate(async ({ x, y, b64 }) => {
-      const img = new Image();
-      img.src = 'data:image/png;base64,' + b64;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width; c.height = img.height;
-      const g = c.getContext('2d');
-      g.drawImage(img, 0, 0);
-      return Array.from(g.getImageData(x, y, 1, 1).data.slice(0, 3));
-    }, { x, y, b64: await page.screenshot({ encoding: 'base64' }) });
+    const at = async (x, y) => (await screenshotPixels(page)).at(x, y);
     const button = await at(40, 590);
     check(button[1] > 120 && button[1] > button[0] + 40 && button[1] > button[2] + 20,
           'no catalogue button offline: ' + button + ' | ' + log.filter((l) => /More Apps|asset loader/.test(l)).join(' | '));
@@ -384,28 +377,18 @@ test('a phone\'s safe-area insets keep the run\'s thumb buttons clear of the not
       }, insets);
       await page.goto(server.url + '/?fixed=1&seed=1&scene=highWayGameplay');
       await waitFor(page, () => window.vorland.frames >= 90, { timeout: 120000 });
-      const b64 = await page.screenshot({ encoding: 'base64' });
-      const found = await page.evaluate(async (b64) => {
-        const img = new Image();
-        img.src = 'data:image/png;base64,' + b64;
-        await img.decode();
-        const c = document.createElement('canvas');
-        c.width = img.width; c.height = img.height;
-        const g = c.getContext('2d');
-        g.drawImage(img, 0, 0);
-        const d = g.getImageData(0, 0, c.width, c.height).data;
-        const box = () => ({ left: 1e9, right: -1, bottom: -1 });
-        const red = box(), blue = box();
-        // The thumbs' faces in the lower half: saturated red at the left, saturated blue at the right.
-        for (let y = c.height >> 1; y < c.height; ++y)
-          for (let x = 0; x < c.width; ++x) {
-            const i = (y * c.width + x) * 4, r = d[i], gg = d[i + 1], b = d[i + 2];
-            const hit = x < c.width / 3 && r > 200 && gg < 90 && b < 90 ? red : x > 2 * c.width / 3 && b > 200 && r < 60 && gg > 120 ? blue : null;
-            if (!hit) continue;
-            hit.left = Math.min(hit.left, x); hit.right = Math.max(hit.right, x); hit.bottom = Math.max(hit.bottom, y);
-          }
-        return { width: c.width, height: c.height, red, blue };
-      }, b64);
+      const { width, height, at } = await screenshotPixels(page);
+      const box = () => ({ left: 1e9, right: -1, bottom: -1 });
+      const red = box(), blue = box();
+      // The thumbs' faces in the lower half: saturated red at the left, saturated blue at the right.
+      for (let y = height >> 1; y < height; ++y)
+        for (let x = 0; x < width; ++x) {
+          const [r, gg, b] = at(x, y);
+          const hit = x < width / 3 && r > 200 && gg < 90 && b < 90 ? red : x > 2 * width / 3 && b > 200 && r < 60 && gg > 120 ? blue : null;
+          if (!hit) continue;
+          hit.left = Math.min(hit.left, x); hit.right = Math.max(hit.right, x); hit.bottom = Math.max(hit.bottom, y);
+        }
+      const found = { width, height, red, blue };
       await page.close();
       check(found.red.right > 0 && found.blue.right > 0, 'no BRAKE or NITRO drawn: ' + JSON.stringify(found));
       return found;

@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync, spawn } from 'node:child_process';
-import { serve, launch, openPage, waitFor, sleep, root, suite } from './browser.mjs';
+import { serve, launch, openPage, waitFor, sleep, root, suite, screenshotPixels } from './browser.mjs';
 
 const { buildDir, shots, test, check, run } = suite();
 
@@ -33,25 +33,14 @@ async function automated(browser, query, { timeout = 180000 } = {}) {
 // default catalogue host (no network here), which the game logs as one line itself.
 const realErrors = (seen) => seen.errors.filter((e) => !/Failed to load resource: net::ERR_(NAME_NOT_RESOLVED|CONNECTION_REFUSED)/.test(e));
 
-// The picture's pixels (a PNG screenshot decoded in the page itself).
+// The picture's pixels: the spread of their brightness and the colours at the menu's places.
 async function pixels(page) {
-  const png = await page.screenshot({ encoding: 'base64' });
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = 'data:image/png;base64,' + b64;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.width; c.height = img.height;
-    const g = c.getContext('2d');
-    g.drawImage(img, 0, 0);
-    const d = g.getImageData(0, 0, c.width, c.height).data;
-    let sum = 0, sum2 = 0;
-    for (let i = 0; i < d.length; i += 4) { const l = d[i] + d[i + 1] + d[i + 2]; sum += l; sum2 += l * l; }
-    const n = d.length / 4;
-    const at = (x, y) => { const i = (y * c.width + x) * 4; return [d[i], d[i + 1], d[i + 2]]; };
-    return { width: c.width, height: c.height, deviation: Math.sqrt(sum2 / n - (sum / n) ** 2),
-             play: at(470, 270), store: at(175, 415), options: at(515, 530), background: at(40, 300), more: at(40, 590), install: at(850, 210) };
-  }, png);
+  const { width, height, data: d, at } = await screenshotPixels(page);
+  let sum = 0, sum2 = 0;
+  for (let i = 0; i < d.length; i += 4) { const l = d[i] + d[i + 1] + d[i + 2]; sum += l; sum2 += l * l; }
+  const n = d.length / 4;
+  return { width, height, deviation: Math.sqrt(sum2 / n - (sum / n) ** 2),
+           play: at(470, 270), store: at(175, 415), options: at(515, 530), background: at(40, 300), more: at(40, 590), install: at(850, 210) };
 }
 
 test('the page loads with no error and the menu is drawn, its buttons where the layout puts them', async () => {

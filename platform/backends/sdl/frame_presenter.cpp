@@ -207,7 +207,7 @@ struct FramePresenter::Impl {
     size_t current = 0;  // the target the game draws into
 
     // Shared with the present thread, under the mutex.
-    mutable std::mutex mutex;
+    std::mutex mutex;
     std::condition_variable wake;  // the present thread: a frame or stop
     std::condition_variable done;  // the main thread: a frame shown
     bool busy = false;             // a frame handed over and not yet shown
@@ -424,18 +424,6 @@ void FramePresenter::present() {
 
 unsigned FramePresenter::drawFramebuffer() const {
     return running() ? impl_->targets[impl_->current].framebuffer : 0;
-}
-
-void FramePresenter::finish() {
-    Impl& d = *impl_;
-    if (!running()) return;
-    std::unique_lock<std::mutex> lock(d.mutex);
-    d.waitIdle(lock);
-}
-
-uint64_t FramePresenter::presented() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->shown;
 }
 
 bool FramePresenter::readShown(std::vector<uint8_t>& rgba, int& width, int& height) {

@@ -57,11 +57,7 @@ public:
     void present();
     // The framebuffer the game draws into now (a GL framebuffer name), for reading the frame back.
     unsigned drawFramebuffer() const;
-    // Waits until every frame handed over is on the window.
-    void finish();
 
-    // Frames put on the window so far.
-    uint64_t presented() const;
     // What the window shows, read back from the X server once the last frame is on it
     // (bottom-up RGBA rows; for tests). False when nothing was shown yet.
     bool readShown(std::vector<uint8_t>& rgba, int& width, int& height);
